@@ -1,0 +1,58 @@
+#pragma once
+
+#include <memory>
+#include <string_view>
+#include <typeindex>
+#include <unordered_map>
+
+#include "common/result.h"
+#include "json/value.h"
+#include "shell/global_hotkeys.h"
+#include "shell/runtime.h"
+
+namespace tandrel::shell {
+
+// Where emitted events go: every listener of the page (a backend supplies it).
+class EventSink {
+public:
+    virtual ~EventSink() = default;
+    virtual Status emit(std::string_view event, const json::Value& payload) = 0;
+};
+
+// The application handle: managed state, events, the runtime and the hot-key service.
+// It lives as long as the shell; command bodies and tasks hold references to it.
+class App {
+public:
+    App(EventSink& events, GlobalHotkeyService& hotkeys) : events_(events), hotkeys_(hotkeys) {}
+    App(const App&) = delete;
+    App& operator=(const App&) = delete;
+
+    // One managed value per type.
+    template <class T>
+    void manage(std::shared_ptr<T> value) {
+        states_[std::type_index(typeid(T))] = std::move(value);
+    }
+    template <class T>
+    T* try_state() const {
+        auto it = states_.find(std::type_index(typeid(T)));
+        return it == states_.end() ? nullptr : static_cast<T*>(it->second.get());
+    }
+    template <class T>
+    T& state() const {
+        return *try_state<T>();
+    }
+
+    Status emit(std::string_view event, const json::Value& payload) {
+        return events_.emit(event, payload);
+    }
+    Runtime& runtime() { return runtime_; }
+    GlobalHotkeyService& hotkeys() { return hotkeys_; }
+
+private:
+    EventSink& events_;
+    GlobalHotkeyService& hotkeys_;
+    std::unordered_map<std::type_index, std::shared_ptr<void>> states_;
+    Runtime runtime_;  // last member: destroyed first, after tasks end
+};
+
+}  // namespace tandrel::shell
