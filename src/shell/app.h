@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string_view>
 #include <typeindex>
@@ -45,6 +46,15 @@ public:
     Status emit(std::string_view event, const json::Value& payload) {
         return events_.emit(event, payload);
     }
+    // Runs fn on the main thread and waits for it; inline when already there. The backend
+    // sets how (the GTK loop, or a lock that stands for the main thread in the headless shell).
+    void run_on_main(const std::function<void()>& fn) {
+        if (main_) main_(fn); else fn();
+    }
+    void set_main_dispatcher(std::function<void(const std::function<void()>&)> d) {
+        main_ = std::move(d);
+    }
+
     Runtime& runtime() { return runtime_; }
     GlobalHotkeyService& hotkeys() { return hotkeys_; }
 
@@ -52,6 +62,7 @@ private:
     EventSink& events_;
     GlobalHotkeyService& hotkeys_;
     std::unordered_map<std::type_index, std::shared_ptr<void>> states_;
+    std::function<void(const std::function<void()>&)> main_;
     Runtime runtime_;  // last member: destroyed first, after tasks end
 };
 
