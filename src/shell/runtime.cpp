@@ -1,0 +1,65 @@
+#include "shell/runtime.h"
+
+#include <cstdio>
+#include <exception>
+#include <thread>
+
+namespace tandrel::shell {
+
+Runtime::~Runtime() {
+    wait_idle();
+}
+
+void Runtime::spawn(std::function<void()> task) {
+    {
+        std::lock_guard lock(mutex_);
+        ++running_;
+    }
+    // A thread per task: a task that blocks (process, sleep, HTTP) holds up no other task.
+    std::thread([this, task = std::move(task)] {
+        try {
+            task();
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "[tandrel] task failed: %s\n", e.what());
+        } catch (...) {
+            std::fprintf(stderr, "[tandrel] task failed\n");
+        }
+        // Notify under the lock: once it is released the runtime may be gone.
+        std::lock_guard lock(mutex_);
+        --running_;
+        idle_.notify_all();
+    }).detach();
+}
+
+void Runtime::wait_idle() {
+    std::unique_lock lock(mutex_);
+    idle_.wait(lock, [this] { return running_ == 0; });
+}
+
+std::size_t Runtime::running() const {
+    std::lock_guard lock(mutex_);
+    return running_;
+}
+
+std::chrono::steady_clock::time_point sleep_deadline(std::chrono::steady_clock::time_point start,
+                                                     std::uint64_t ms) {
+    using namespace std::chrono;
+    constexpr std::uint64_t kNsPerSec = 1'000'000'000;
+    constexpr seconds kFarFuture{946'080'000};  // 30 years of 365 days
+    const auto max = steady_clock::time_point::max();
+    const auto room = static_cast<std::uint64_t>(duration_cast<nanoseconds>(max - start).count());
+    const std::uint64_t secs = ms / 1000;
+    const std::uint64_t sub_ns = (ms % 1000) * 1'000'000;
+    if (secs <= room / kNsPerSec && secs * kNsPerSec + sub_ns <= room) {
+        return start + duration_cast<steady_clock::duration>(
+                           nanoseconds(static_cast<std::int64_t>(secs * kNsPerSec + sub_ns)));
+    }
+    if (max - start < kFarFuture) return max;
+    return start + kFarFuture;
+}
+
+void sleep_ms(std::uint64_t ms) {
+    std::this_thread::sleep_until(sleep_deadline(std::chrono::steady_clock::now(), ms));
+}
+
+}  // namespace tandrel::shell
