@@ -1,0 +1,81 @@
+#include "actions/powershell.h"
+
+#include <vector>
+
+#include "actions/escapes.h"
+#include "actions/scripts.h"
+#include "actions/sendkeys.h"
+#include "hotkey/unicode.h"
+#include "platform/process.h"
+
+namespace tandrel::actions {
+
+namespace {
+
+constexpr const char* kProgram = "powershell";
+constexpr std::string_view kClipboardToken = "%CLIPBOARD%";
+
+std::string decoded_trimmed(std::string_view bytes) {
+    std::string text = hotkey::utf8_lossy(bytes);
+    return std::string(hotkey::trim_white_space(text));
+}
+
+// Runs powershell with `args`; a start/wait failure or a non-zero exit becomes
+// "{what} spawn failed: {}" or "{what} failed: {}".
+Result<std::string> run_checked(const std::vector<std::string>& args, std::string_view what) {
+    auto run = platform::run_process(kProgram, args, platform::kCreateNoWindow);
+    if (!run) return err(std::string(what) + " spawn failed: " + run.error());
+    if (run->exit_code != 0)
+        return err(std::string(what) + " failed: " + decoded_trimmed(run->err));
+    return std::move(run->out);
+}
+
+Status run_send_keys(std::string_view sendkeys) {
+    return run_powershell(fill_template(SEND_KEYS_TEMPLATE, escape_ps_quotes(sendkeys)));
+}
+
+}  // namespace
+
+Status run_powershell(std::string_view script) {
+    std::vector<std::string> args = {"-NoProfile", "-NonInteractive", "-ExecutionPolicy",
+                                     "Bypass",     "-Command",        std::string(script)};
+    auto out = run_checked(args, "powershell");
+    if (!out) return std::move(out).take_error();
+    return {};
+}
+
+Result<std::string> read_clipboard() {
+    auto out = run_checked({"-NoProfile", "-NonInteractive", "-Command", "Get-Clipboard -Raw"},
+                           "Get-Clipboard");
+    if (!out) return out;
+    std::string text = hotkey::utf8_lossy(*out);
+    while (!text.empty() && (text.back() == '\r' || text.back() == '\n'))
+        text.pop_back();
+    return text;
+}
+
+Status activate_app_script(std::string_view name) {
+    return run_powershell(fill_template(APP_ACTIVATE_TEMPLATE, escape_ps_quotes(name)));
+}
+
+Status send_keys_combo(std::string_view combo) {
+    auto keys = combo_to_sendkeys(combo);
+    if (!keys) return std::move(keys).take_error();
+    return run_send_keys(*keys);
+}
+
+Status type_text_script(std::string_view text) {
+    return run_send_keys(escape_sendkeys(text));
+}
+
+Status open_url_script(std::string_view url) {
+    std::string target(url);
+    if (url.find(kClipboardToken) != std::string_view::npos) {
+        auto clip = read_clipboard();
+        std::string encoded = percent_encode_clipboard(clip ? std::move(*clip) : std::string());
+        target = replace_all(url, kClipboardToken, encoded);
+    }
+    return run_powershell(fill_template(START_PROCESS_TEMPLATE, escape_ps_quotes(target)));
+}
+
+}  // namespace tandrel::actions

@@ -1,0 +1,74 @@
+#include "hotkey/press.h"
+
+#include <optional>
+
+#include "actions/runner.h"
+#include "app/app_state.h"
+#include "hotkey/hotkey_map.h"
+#include "hotkey/registration.h"
+#include "hotkey/stderr_line.h"
+
+namespace tandrel::hotkey {
+
+namespace {
+
+std::optional<std::string> lookup(const shell::KeyCombo& combo) {
+    auto found = HOTKEY_MAP.with([&](HotkeyMap& map) -> std::optional<std::string> {
+        auto it = map.find(combo);
+        if (it == map.end()) return std::nullopt;
+        return it->second;
+    });
+    return found ? *found : std::nullopt;
+}
+
+void toggle_pause(shell::App& app, app::AppState& state) {
+    auto toggled = state.config.with([](config::AppConfig& c) {
+        c.paused = !c.paused;
+        return c;
+    });
+    if (!toggled) return;
+    app.runtime().spawn([&app, copy = *toggled] { pause_toggle_task(app, copy); });
+}
+
+void trigger_shortcut(shell::App& app, app::AppState& state, const std::string& id) {
+    auto actions = state.config.with([&](config::AppConfig& c) {
+        std::optional<std::vector<config::Action>> out;
+        for (const auto& s : c.shortcuts) {
+            if (s.id == id) {
+                out = s.actions;
+                break;
+            }
+        }
+        return out;
+    });
+    if (!actions || !*actions) return;
+    app.runtime().spawn(
+        [list = std::move(**actions)]() mutable { hotkey_trigger_task(std::move(list)); });
+}
+
+}  // namespace
+
+void on_hotkey(shell::App& app, const shell::KeyCombo& combo, shell::KeyState state) {
+    if (state == shell::KeyState::Released) return;
+    auto value = lookup(combo);
+    if (!value) return;
+    auto* app_state = app.try_state<app::AppState>();
+    if (!app_state) return;
+    if (*value == kPauseMarker)
+        toggle_pause(app, *app_state);
+    else
+        trigger_shortcut(app, *app_state, *value);
+}
+
+void pause_toggle_task(shell::App& app, config::AppConfig toggled) {
+    Status result;
+    app.run_on_main([&] { result = register_hotkeys(app, toggled); });
+    if (!result) print_line("reregister after pause toggle failed: " + result.error());
+}
+
+void hotkey_trigger_task(std::vector<config::Action> actions) {
+    if (Status st = actions::run_sequence(std::move(actions)); !st)
+        print_line("action sequence failed: " + st.error());
+}
+
+}  // namespace tandrel::hotkey
