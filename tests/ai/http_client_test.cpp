@@ -1,0 +1,240 @@
+#include "ai/http_client.h"
+
+#include <gtest/gtest.h>
+
+#include "ai/http_status.h"
+#include "ai/raw_server.h"
+#include "ai/utf8_lossy.h"
+
+namespace tandrel::ai {
+namespace {
+
+using test::RawRequest;
+using test::RawServer;
+
+HttpResponse expect_response(const HttpOutcome& out) {
+    if (auto* e = std::get_if<HttpError>(&out)) {
+        ADD_FAILURE() << "request failed: " << e->text;
+        return {};
+    }
+    return std::get<HttpResponse>(out);
+}
+
+HttpError expect_error(const HttpOutcome& out) {
+    if (auto* r = std::get_if<HttpResponse>(&out)) {
+        ADD_FAILURE() << "request succeeded with status " << r->status;
+        return {};
+    }
+    return std::get<HttpError>(out);
+}
+
+RawServer ok_server(std::string body = "{}") {
+    return RawServer([body](const RawRequest&) { return RawServer::reply(200, body); });
+}
+
+TEST(HttpClient, SendsHeadersInOrderThenContentTypeAndAcceptOnce) {
+    RawServer server([](const RawRequest&) { return RawServer::reply(200, "{}"); });
+    HttpRequest req{
+        server.url("/v1/x"), {{"x-api-key", "k1"}, {"anthropic-version", "v"}}, "{\"a\":1}"};
+    auto res = expect_response(http_post(req));
+    EXPECT_EQ(res.status, 200);
+    ASSERT_EQ(server.requests().size(), 1u);
+    const RawRequest got = server.requests()[0];
+    EXPECT_EQ(got.head,
+              "POST /v1/x HTTP/1.1\r\n"
+              "Host: 127.0.0.1:" +
+                  std::to_string(server.port()) +
+                  "\r\n"
+                  "x-api-key: k1\r\n"
+                  "anthropic-version: v\r\n"
+                  "content-type: application/json\r\n"
+                  "accept: */*\r\n"
+                  "Content-Length: 7\r\n"
+                  "\r\n");
+    EXPECT_EQ(got.body, "{\"a\":1}");
+}
+
+TEST(HttpClient, CallerContentTypeIsNotRepeated) {
+    RawServer server = ok_server();
+    HttpRequest req{server.url("/"), {{"Content-Type", "application/json"}}, "{}"};
+    expect_response(http_post(req));
+    int count = 0;
+    for (auto& [k, v] : server.requests().at(0).headers()) {
+        if (k == "Content-Type" || k == "content-type") ++count;
+    }
+    EXPECT_EQ(count, 1);
+}
+
+TEST(HttpClient, LargeBodyGoesOutWithoutExpectContinue) {
+    RawServer server = ok_server();
+    HttpRequest req{server.url("/"), {}, std::string(2 << 20, 'a')};
+    expect_response(http_post(req));
+    auto got = server.requests().at(0);
+    EXPECT_EQ(got.header("expect"), "");
+    EXPECT_EQ(got.body.size(), std::size_t{2 << 20});
+}
+
+TEST(HttpClient, HeaderValueBytes) {
+    struct Case {
+        std::string value;
+        bool allowed;
+        std::string wire;  // the header line that goes out
+    };
+    const Case cases[] = {
+        {"plain", true, "x-api-key: plain"},
+        {"tab\there", true, "x-api-key: tab\there"},
+        {"caf\xC3\xA9", true, "x-api-key: caf\xC3\xA9"},
+        {"\x80\xFF", true, "x-api-key: \x80\xFF"},
+        {"   ", true, "x-api-key:"},
+        {"key\n", false, ""},
+        {std::string("a\0b", 3), false, ""},
+        {"a\rb", false, ""},
+        {"\x08", false, ""},
+        {"\x1F", false, ""},
+        {"\x7F", false, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        EXPECT_EQ(header_value_allowed(c.value), c.allowed);
+        RawServer server = ok_server();
+        auto out = http_post({server.url("/"), {{"x-api-key", c.value}}, "{}"});
+        if (c.allowed) {
+            expect_response(out);
+            ASSERT_EQ(server.requests().size(), 1u);
+            EXPECT_NE(server.requests()[0].head.find("\r\n" + c.wire + "\r\n"), std::string::npos)
+                << server.requests()[0].head;
+        } else {
+            EXPECT_EQ(expect_error(out).text, "builder error");
+            EXPECT_EQ(server.connections(), 0);
+        }
+    }
+}
+
+TEST(HttpClient, UnusableUrls) {
+    struct Case {
+        std::string url;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"/api/chat", "builder error"},
+        {"", "builder error"},
+        {"ftp://example.invalid/api/chat",
+         "builder error for url (ftp://example.invalid/api/chat)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url);
+        auto e = expect_error(http_post({c.url, {}, "{}"}));
+        EXPECT_EQ(e.stage, HttpError::Stage::Request);
+        EXPECT_EQ(e.text, c.text);
+    }
+}
+
+TEST(HttpClient, ConnectionRefusedNamesTheUrl) {
+    const std::string url = "http://127.0.0.1:" + std::to_string(test::closed_port()) + "/api/chat";
+    auto e = expect_error(http_post({url, {}, "{}"}));
+    EXPECT_EQ(e.stage, HttpError::Stage::Request);
+    EXPECT_EQ(e.text, "error sending request for url (" + url + ")");
+}
+
+TEST(HttpClient, ConnectionClosedWithoutReplyIsASendError) {
+    RawServer server([](const RawRequest&) { return std::string(); });
+    auto e = expect_error(http_post({server.url("/x"), {}, "{}"}));
+    EXPECT_EQ(e.stage, HttpError::Stage::Request);
+    EXPECT_EQ(e.text, "error sending request for url (" + server.url("/x") + ")");
+}
+
+TEST(HttpClient, RedirectsFollowedUpToTen) {
+    // /r/N redirects to /r/N-1; /r/0 answers.
+    RawServer server([](const RawRequest& r) {
+        int n = std::stoi(r.target().substr(3));
+        if (n == 0) return RawServer::reply(200, "done");
+        return "HTTP/1.1 307 Temporary Redirect\r\nLocation: /r/" + std::to_string(n - 1) +
+               "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+    });
+    auto res = expect_response(http_post({server.url("/r/10"), {}, "{\"k\":1}"}));
+    EXPECT_EQ(res.body, "done");
+    auto reqs = server.requests();
+    ASSERT_EQ(reqs.size(), 11u);
+    // 307 keeps the method and the body.
+    EXPECT_EQ(reqs.back().request_line(), "POST /r/0 HTTP/1.1");
+    EXPECT_EQ(reqs.back().body, "{\"k\":1}");
+
+    auto e = expect_error(http_post({server.url("/r/11"), {}, "{}"}));
+    EXPECT_EQ(e.stage, HttpError::Stage::Request);
+    EXPECT_EQ(e.text, "error following redirect for url (" + server.url("/r/1") + ")");
+}
+
+TEST(HttpClient, RedirectLoopFails) {
+    RawServer server([](const RawRequest&) {
+        return std::string(
+            "HTTP/1.1 302 Found\r\nLocation: /loop\r\nContent-Length: 0\r\nConnection: "
+            "close\r\n\r\n");
+    });
+    auto e = expect_error(http_post({server.url("/loop"), {}, "{}"}));
+    EXPECT_EQ(e.text, "error following redirect for url (" + server.url("/loop") + ")");
+    EXPECT_EQ(server.requests().size(), 11u);
+}
+
+TEST(HttpClient, StatusAndBodyOfAFailedStatusComeBackWhole) {
+    RawServer server([](const RawRequest&) { return RawServer::reply(529, "{\"e\":\n\"busy\"}"); });
+    auto res = expect_response(http_post({server.url("/"), {}, "{}"}));
+    EXPECT_EQ(res.status, 529);
+    EXPECT_EQ(res.body, "{\"e\":\n\"busy\"}");
+}
+
+TEST(HttpClient, BodyCutShortIsABodyError) {
+    RawServer server([](const RawRequest&) {
+        return std::string(
+            "HTTP/1.1 200 OK\r\nContent-Length: 100\r\nConnection: close\r\n\r\nshort");
+    });
+    auto e = expect_error(http_post({server.url("/"), {}, "{}"}));
+    EXPECT_EQ(e.stage, HttpError::Stage::Body);
+    EXPECT_EQ(e.text, "request or response body error");
+}
+
+TEST(HttpClient, BodyIsDecodedLossily) {
+    RawServer server = ok_server("ok \xFF end");
+    auto res = expect_response(http_post({server.url("/"), {}, "{}"}));
+    EXPECT_EQ(res.body, "ok \xEF\xBF\xBD end");
+}
+
+TEST(Utf8Lossy, ReplacesEachMaximalInvalidSubpart) {
+    struct Case {
+        std::string in;
+        std::string out;
+    };
+    const std::string R = "\xEF\xBF\xBD";
+    const Case cases[] = {
+        {"plain", "plain"},
+        {"\xC3\xA9\xF0\x9F\x98\x80", "\xC3\xA9\xF0\x9F\x98\x80"},  // é and U+1F600 stay
+        {"a\x80z", "a" + R + "z"},                                 // lone continuation
+        {"\xF0\x9F\x98", R},                                       // cut-off sequence: one
+        {"\xF0\x9F\x98z", R + "z"},
+        {"\xC0\xAF", R + R},                  // overlong: each byte
+        {"\xED\xA0\x80", R + R + R},          // surrogate
+        {"\xF4\x90\x80\x80", R + R + R + R},  // above U+10FFFF
+        {"\xE2\x82", R},
+        {"\xE2\x82\xAC\xE2", "\xE2\x82\xAC" + R},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(utf8_lossy(c.in), c.out) << c.in;
+    }
+}
+
+TEST(StatusText, PhraseOrUnknown) {
+    const std::pair<long, std::string> cases[] = {
+        {200, "200 OK"},
+        {203, "203 Non Authoritative Information"},
+        {401, "401 Unauthorized"},
+        {418, "418 I'm a teapot"},
+        {429, "429 Too Many Requests"},
+        {511, "511 Network Authentication Required"},
+        {306, "306 <unknown status code>"},
+        {529, "529 <unknown status code>"},
+    };
+    for (const auto& [code, text] : cases)
+        EXPECT_EQ(status_text(code), text);
+}
+
+}  // namespace
+}  // namespace tandrel::ai

@@ -1,0 +1,150 @@
+#include "ai/raw_server.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+
+namespace tandrel::test {
+namespace {
+
+int listen_loopback(int& port) {
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    int one = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = 0;
+    ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    ::listen(fd, 16);
+    socklen_t len = sizeof addr;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+    port = ntohs(addr.sin_port);
+    return fd;
+}
+
+bool iequals(std::string_view a, std::string_view b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](char x, char y) { return std::tolower(x) == std::tolower(y); });
+}
+
+void send_all(int fd, std::string_view data) {
+    while (!data.empty()) {
+        ssize_t n = ::send(fd, data.data(), data.size(), MSG_NOSIGNAL);
+        if (n <= 0) return;
+        data.remove_prefix(static_cast<size_t>(n));
+    }
+}
+
+}  // namespace
+
+std::string RawRequest::target() const {
+    auto line = request_line();
+    auto a = line.find(' ');
+    auto b = line.find(' ', a + 1);
+    return line.substr(a + 1, b - a - 1);
+}
+
+std::vector<std::pair<std::string, std::string>> RawRequest::headers() const {
+    std::vector<std::pair<std::string, std::string>> out;
+    size_t pos = head.find("\r\n") + 2;
+    while (pos < head.size()) {
+        size_t end = head.find("\r\n", pos);
+        if (end == pos || end == std::string::npos) break;
+        std::string line = head.substr(pos, end - pos);
+        size_t colon = line.find(':');
+        size_t v = line.find_first_not_of(' ', colon + 1);
+        out.emplace_back(line.substr(0, colon), v == std::string::npos ? "" : line.substr(v));
+        pos = end + 2;
+    }
+    return out;
+}
+
+std::string RawRequest::header(std::string_view name) const {
+    for (auto& [k, v] : headers()) {
+        if (iequals(k, name)) return v;
+    }
+    return "";
+}
+
+RawServer::RawServer(Handler handler) : handler_(std::move(handler)) {
+    listen_fd_ = listen_loopback(port_);
+    thread_ = std::thread([this] { serve(); });
+}
+
+RawServer::~RawServer() {
+    stopping_ = true;
+    ::shutdown(listen_fd_, SHUT_RDWR);  // wakes accept()
+    thread_.join();
+    ::close(listen_fd_);
+}
+
+std::string RawServer::url(std::string_view path) const {
+    return "http://127.0.0.1:" + std::to_string(port_) + std::string(path);
+}
+
+std::vector<RawRequest> RawServer::requests() const {
+    std::lock_guard lock(mutex_);
+    return requests_;
+}
+
+std::string RawServer::reply(int status, std::string_view body, std::string_view content_type) {
+    return "HTTP/1.1 " + std::to_string(status) +
+           " X\r\nContent-Type: " + std::string(content_type) +
+           "\r\nContent-Length: " + std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" +
+           std::string(body);
+}
+
+void RawServer::serve() {
+    while (!stopping_) {
+        int fd = ::accept(listen_fd_, nullptr, nullptr);
+        if (fd < 0) break;
+        ++connections_;
+        handle(fd);
+        ::close(fd);
+    }
+}
+
+void RawServer::handle(int fd) {
+    std::string data;
+    char buf[65536];
+    size_t head_end = std::string::npos;
+    size_t need = 0;
+    while (true) {
+        if (head_end == std::string::npos) {
+            head_end = data.find("\r\n\r\n");
+            if (head_end != std::string::npos) {
+                RawRequest probe{data.substr(0, head_end + 4), ""};
+                need = head_end + 4 +
+                       std::strtoul(probe.header("content-length").c_str(), nullptr, 10);
+            }
+        }
+        if (head_end != std::string::npos && data.size() >= need) break;
+        ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+        if (n <= 0) return;
+        data.append(buf, static_cast<size_t>(n));
+    }
+    RawRequest req{data.substr(0, head_end + 4), data.substr(head_end + 4)};
+    {
+        std::lock_guard lock(mutex_);
+        requests_.push_back(req);
+    }
+    send_all(fd, handler_(req));
+    ::shutdown(fd, SHUT_WR);
+    while (::recv(fd, buf, sizeof buf, 0) > 0) {
+    }
+}
+
+int closed_port() {
+    int port = 0;
+    int fd = listen_loopback(port);
+    ::close(fd);
+    return port;
+}
+
+}  // namespace tandrel::test
