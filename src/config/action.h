@@ -9,6 +9,12 @@
 #include "json/value.h"
 #include "json/writer.h"
 
+namespace tandrel::json {
+class Reader;
+template <class R>
+struct RecordDesc;
+}  // namespace tandrel::json
+
 namespace tandrel::config {
 
 // One step of a shortcut. The variant order is fixed: it is the order of the tag list.
@@ -46,7 +52,13 @@ struct Action {
 
     void to_json(json::Writer& w) const;
     static Result<Action> from_json(const json::Value& v);  // value input form
+    static Result<Action> from_text(json::Reader& r);       // text input form, at the value
     static Result<std::vector<Action>> list_from_json(const json::Value& v);
+    static Result<std::vector<Action>> list_from_text(json::Reader& r);
+
+    // Member-type hooks for the record readers (json/record.h).
+    static Status json_read(json::Reader& r, Action& out);
+    static Status json_read(const json::Value& v, Action& out);
 };
 
 }  // namespace tandrel::config

@@ -12,6 +12,12 @@
 #include "json/value.h"
 #include "json/writer.h"
 
+namespace tandrel::json {
+class Reader;
+template <class R>
+struct RecordDesc;
+}  // namespace tandrel::json
+
 namespace tandrel::config {
 
 // AI provider settings; the page also sends one alone as the AI commands' `config`.
@@ -25,6 +31,8 @@ struct AiConfig {
 
     void to_json(json::Writer& w) const;
     static Result<AiConfig> from_json(const json::Value& v);  // value input form
+    static Result<AiConfig> from_text(json::Reader& r);       // text input form, at the value
+    static const json::RecordDesc<AiConfig>& json_record();
 };
 
 struct Shortcut {
@@ -40,7 +48,10 @@ struct Shortcut {
 
     void to_json(json::Writer& w) const;
     static Result<Shortcut> from_json(const json::Value& v);
+    static Result<Shortcut> from_text(json::Reader& r);  // text input form, at the value
+    static const json::RecordDesc<Shortcut>& json_record();
     static Result<std::vector<Shortcut>> list_from_json(const json::Value& v);
+    static Result<std::vector<Shortcut>> list_from_text(json::Reader& r);
 };
 
 struct Profile {
@@ -52,20 +63,25 @@ struct Profile {
 
     void to_json(json::Writer& w) const;
     static Result<Profile> from_json(const json::Value& v);
+    static Result<Profile> from_text(json::Reader& r);  // text input form, at the value
+    static const json::RecordDesc<Profile>& json_record();
     static Result<std::vector<Profile>> list_from_json(const json::Value& v);
+    static Result<std::vector<Profile>> list_from_text(json::Reader& r);
 };
 
-inline std::string default_active_profile_id() { return "default"; }
+inline std::string default_active_profile_id() {
+    return "default";
+}
 
 // The whole persisted configuration. Copies are deep (plain value semantics).
 struct AppConfig {
     std::vector<Shortcut> shortcuts;
-    std::string pause_hotkey = "Ctrl+Alt+P";               // JSON key pauseHotkey
+    std::string pause_hotkey = "Ctrl+Alt+P";  // JSON key pauseHotkey
     bool paused = false;
-    bool onboarding_complete = false;                      // JSON key onboardingComplete
+    bool onboarding_complete = false;  // JSON key onboardingComplete
     std::vector<Profile> profiles;
     std::string active_profile_id = default_active_profile_id();  // JSON key activeProfileId
-    std::optional<AiConfig> ai_config;                     // JSON key aiConfig
+    std::optional<AiConfig> ai_config;                            // JSON key aiConfig
 
     bool operator==(const AppConfig&) const = default;
 
@@ -75,7 +91,8 @@ struct AppConfig {
     std::string to_json(json::Layout layout) const;
     void to_json(json::Writer& w) const;
     static Result<AppConfig> from_json_text(std::string_view text);  // text input form
-    static Result<AppConfig> from_json(const json::Value& v);      // value input form
+    static Result<AppConfig> from_json(const json::Value& v);        // value input form
+    static const json::RecordDesc<AppConfig>& json_record();
 };
 
 }  // namespace tandrel::config

@@ -7,6 +7,12 @@
 #include "json/value.h"
 #include "json/writer.h"
 
+namespace tandrel::json {
+class Reader;
+template <class R>
+struct RecordDesc;
+}  // namespace tandrel::json
+
 namespace tandrel::config {
 
 // What starts a shortcut: a hot key, or a hot string (stored, never armed).
@@ -27,7 +33,11 @@ struct Trigger {
 
     void to_json(json::Writer& w) const;
     static Result<Trigger> from_json(const json::Value& v);  // value input form
-    // The text input form lives with the record reader (json/record.h).
+    static Result<Trigger> from_text(json::Reader& r);       // text input form, at the value
+
+    // Member-type hooks for the record readers (json/record.h).
+    static Status json_read(json::Reader& r, Trigger& out);
+    static Status json_read(const json::Value& v, Trigger& out);
 };
 
 }  // namespace tandrel::config

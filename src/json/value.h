@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -7,6 +8,13 @@
 #include <utility>
 #include <variant>
 #include <vector>
+
+// GCC 12 at -O2 reports moved-from std::variant members of Value as "maybe uninitialized"
+// wherever a Value travels through another variant (Result<Value>); it is a known false
+// positive, so it is silenced for every file that uses JSON values.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 
 namespace tandrel::json {
 
@@ -26,9 +34,19 @@ struct Number {
         double f;
     };
     Number() : u(0) {}
-    static Number from_u64(std::uint64_t v) { Number n; n.kind = Kind::U64; n.u = v; return n; }
+    static Number from_u64(std::uint64_t v) {
+        Number n;
+        n.kind = Kind::U64;
+        n.u = v;
+        return n;
+    }
     static Number from_i64(std::int64_t v);  // non-negative values become U64
-    static Number from_f64(double v) { Number n; n.kind = Kind::F64; n.f = v; return n; }
+    static Number from_f64(double v) {
+        Number n;
+        n.kind = Kind::F64;
+        n.f = v;
+        return n;
+    }
     bool operator==(const Number& o) const;
 };
 
@@ -85,5 +103,7 @@ namespace tandrel::json {
 // Description of a value found, as error texts show it: null, boolean `true`, integer `1`,
 // floating point `1.5`, string "x", sequence, map.
 std::string describe(const Value& v);
+std::string describe_number(const Number& n);
+std::string describe_string(std::string_view s);
 
 }  // namespace tandrel::json

@@ -27,6 +27,7 @@ public:
     void u64(std::uint64_t v);
     void i64(std::int64_t v);
     void f64(double v);
+    void number(const Number& n);
     void string(std::string_view s);
     void value(const Value& v);  // generic value, object keys in ascending byte order
 
@@ -35,11 +36,14 @@ public:
 
 private:
     void before_value();
+    void newline_indent();
+    void open(char bracket);
+    void close(char bracket);
 
     Layout layout_;
     std::string out_;
     int depth_ = 0;
-    bool first_ = true;     // no element written yet at the current depth
+    bool first_ = true;  // no element written yet at the current depth
     bool after_key_ = false;
 };
 

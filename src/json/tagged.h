@@ -1,0 +1,87 @@
+#pragma once
+
+// Internally tagged unions: `kind` names the variant, the other members are the variant's.
+// Reading has two stages. Stage one gathers the object (or array) and matches the tag as soon
+// as it is read; its errors are positioned by the union's own container. Stage two reads the
+// chosen variant, described as a record, from what stage one set aside; its errors get their
+// position from the enclosing container.
+
+#include <span>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "json/record.h"
+
+namespace tandrel::json {
+
+struct UnionDesc {
+    std::string_view expected;               // "internally tagged enum Trigger"
+    std::span<const std::string_view> tags;  // in variant order
+};
+
+// What stage one set aside for stage two.
+struct Gathered {
+    std::size_t tag = 0;
+    bool from_array = false;
+    std::vector<std::pair<std::string_view, const Value*>> members;  // object form, in order
+    std::vector<const Value*> elements;                              // array form, after the tag
+    std::vector<std::pair<std::string, Value>> owned;                // what the text form parsed
+};
+
+Status gather(Reader& r, const UnionDesc& u, Gathered& g);
+Status gather(const Value& v, const UnionDesc& u, Gathered& g);
+
+template <class R>
+Status read_gathered(const RecordDesc<R>& d, const Gathered& g, R& out) {
+    if (g.from_array) return read_elements(d, g.elements, out);
+    return read_members(d, g.members, out);
+}
+
+template <class... Alts>
+Status read_variant(const Gathered& g, const std::tuple<RecordDesc<Alts>...>& descs,
+                    std::variant<Alts...>& out) {
+    Status s;
+    [&]<std::size_t... I>(std::index_sequence<I...>) {
+        ((g.tag == I ? (void)(s = read_gathered(std::get<I>(descs), g, out.template emplace<I>()))
+                     : void()),
+         ...);
+    }
+    (std::index_sequence_for<Alts...>{});
+    return s;
+}
+
+template <class... Alts>
+Status read_tagged(Reader& r, const UnionDesc& u, const std::tuple<RecordDesc<Alts>...>& descs,
+                   std::variant<Alts...>& out) {
+    Gathered g;
+    TANDREL_TRY(gather(r, u, g));
+    return r.defer(read_variant(g, descs, out));
+}
+
+template <class... Alts>
+Status read_tagged(const Value& v, const UnionDesc& u, const std::tuple<RecordDesc<Alts>...>& descs,
+                   std::variant<Alts...>& out) {
+    Gathered g;
+    TANDREL_TRY(gather(v, u, g));
+    return read_variant(g, descs, out);
+}
+
+// `kind` first, then the variant's members in declaration order.
+template <class... Alts>
+void write_tagged(Writer& w, const UnionDesc& u, const std::tuple<RecordDesc<Alts>...>& descs,
+                  const std::variant<Alts...>& v) {
+    w.begin_object();
+    w.key("kind");
+    w.string(u.tags[v.index()]);
+    [&]<std::size_t... I>(std::index_sequence<I...>) {
+        ((v.index() == I ? write_members(w, std::get<I>(descs), std::get<I>(v)) : void()), ...);
+    }
+    (std::index_sequence_for<Alts...>{});
+    w.end_object();
+}
+
+}  // namespace tandrel::json
