@@ -4,10 +4,11 @@
 # Everything started here is stopped on the way out.
 set -euo pipefail
 
-if [ -z "${TANDREL_IN_SESSION:-}" ]; then
-  export TANDREL_IN_SESSION=1
-  exec dbus-run-session -- "$0" "$@"
+# A marker argument rather than an inherited variable: a nested call gets a session of its own.
+if [ "${1:-}" != "--in-session" ]; then
+  exec dbus-run-session -- bash "$0" --in-session "$@"
 fi
+shift
 
 tmp=$(mktemp -d /tmp/tandrel-test.XXXXXX)
 export HOME="$tmp/home" XDG_CONFIG_HOME="$tmp/config" XDG_DATA_HOME="$tmp/data" \
@@ -16,6 +17,8 @@ export HOME="$tmp/home" XDG_CONFIG_HOME="$tmp/config" XDG_DATA_HOME="$tmp/data" 
 export NO_PROXY="127.0.0.1,localhost${NO_PROXY:+,$NO_PROXY}" no_proxy="127.0.0.1,localhost${no_proxy:+,$no_proxy}"
 mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
+# Never reach a keyring daemon of the surrounding desktop.
+unset GNOME_KEYRING_CONTROL GNOME_KEYRING_PID SSH_AUTH_SOCK
 
 pids=()
 cleanup() {
@@ -25,11 +28,42 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# The keyring daemon reads the (throwaway) login password on standard input.
+keyring_failed() {
+  echo "test-env: $1; keyring daemon log:" >&2
+  cat "$tmp/keyring.log" >&2 || true
+  exit 1
+}
+
+secrets_call() {
+  gdbus call --session -d org.freedesktop.secrets "$@" 2>/dev/null
+}
+
+# The keyring daemon reads the (throwaway) login password on standard input; --unlock creates
+# the login keyring that the default collection points to.
 echo -n "tandrel-test" | gnome-keyring-daemon --foreground --unlock --components=secrets \
   >"$tmp/keyring.log" 2>&1 &
-pids+=($!)
-timeout 20 gdbus wait --session org.freedesktop.secrets
+keyring_pid=$!
+pids+=("$keyring_pid")
+timeout 20 gdbus wait --session org.freedesktop.secrets ||
+  keyring_failed "the Secret Service did not appear on the session bus"
+
+# Stores fail until the default collection exists and is unlocked: wait for both.
+ready=""
+for _ in $(seq 100); do
+  kill -0 "$keyring_pid" 2>/dev/null || keyring_failed "the keyring daemon exited"
+  path=$(secrets_call -o /org/freedesktop/secrets -m org.freedesktop.Secret.Service.ReadAlias \
+    default | sed -n "s/^(objectpath '\(.*\)',)$/\1/p") || true
+  if [ -n "$path" ] && [ "$path" != "/" ] &&
+    secrets_call -o "$path" -m org.freedesktop.DBus.Properties.Get \
+      org.freedesktop.Secret.Collection Locked | grep -q false; then
+    ready=1
+    break
+  fi
+  sleep 0.1
+done
+[ -n "$ready" ] || keyring_failed "no unlocked default collection"
+# Tells the credential-store tests that this bus's keyring is a throwaway one.
+export TANDREL_TEST_KEYRING="$DBUS_SESSION_BUS_ADDRESS"
 
 # A display for the shell's tests.
 display=99

@@ -1,0 +1,154 @@
+// The commands against a real Secret Service (the throwaway one of scripts/test-env.sh).
+#include <gtest/gtest.h>
+#include <libsecret/secret.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "keychain/commands.h"
+#include "keychain/support.h"
+#include "platform/credential_store.h"
+
+namespace tandrel::keychain {
+namespace {
+
+using testing::repeat;
+
+// ctest runs cases in parallel processes against one keyring: every case uses its own accounts,
+// made unique per process, and removes them afterwards.
+class SecretServiceStore : public ::testing::Test {
+protected:
+    void SetUp() override { SKIP_WITHOUT_SECRET_SERVICE(); }
+    void TearDown() override {
+        for (const auto& a : used_)
+            (void)keychain_delete(a);
+    }
+    std::string account(std::string name) {
+        used_.push_back(name + "-" + std::to_string(getpid()));
+        return used_.back();
+    }
+    // An account taken exactly as given; only this case may use the name.
+    std::string exact(std::string name) {
+        used_.push_back(name);
+        return name;
+    }
+
+private:
+    std::vector<std::string> used_;
+};
+
+std::string get(const std::string& provider) {
+    auto r = keychain_get(provider);
+    EXPECT_TRUE(r) << r.error();
+    return r ? *r : "<failed>";
+}
+
+TEST_F(SecretServiceStore, SetGetDeleteLifecycle) {
+    const auto a = account("lifecycle");
+    EXPECT_EQ(get(a), "");
+    ASSERT_TRUE(keychain_set(a, "first"));
+    ASSERT_TRUE(keychain_set(a, "second"));
+    EXPECT_EQ(get(a), "second");
+    ASSERT_TRUE(keychain_delete(a));
+    EXPECT_EQ(get(a), "");
+    auto again = keychain_delete(a);
+    EXPECT_TRUE(again) << again.error();
+}
+
+TEST_F(SecretServiceStore, EmptySecretIsAnEntryNotAMissingOne) {
+    const auto a = account("empty");
+    ASSERT_TRUE(keychain_set(a, ""));
+    auto entry = platform::open_entry(kService, a);
+    ASSERT_TRUE(entry);
+    auto read = platform::system_credential_store().read(*entry);
+    ASSERT_TRUE(read) << read.error();
+    ASSERT_TRUE(read->has_value()) << "an empty secret read back as no entry";
+    EXPECT_EQ(**read, "");
+    EXPECT_EQ(get(a), "");
+}
+
+TEST_F(SecretServiceStore, SecretsRoundTripByteForByte) {
+    const std::string secrets[] = {
+        "sk-ant-api03-abc",
+        "\xF0\x9F\x94\x91 key \xF0\x90\x8D\x88 \xE2\x82\xAC",  // outside the BMP, and inside
+        std::string("before\0after", 12),                      // a NUL must not cut it short
+        "  spaced\ttabbed\nlines  ",
+        std::string(1280, 'k'),
+        repeat("\xF0\x9F\x98\x80", 640),  // 1280 units as surrogate pairs
+    };
+    const auto a = account("roundtrip");
+    for (const auto& s : secrets) {
+        ASSERT_TRUE(keychain_set(a, s));
+        EXPECT_EQ(get(a), s);
+    }
+}
+
+TEST_F(SecretServiceStore, OverlongSecretIsRefusedAndTheOldOneKept) {
+    const auto a = account("overlong");
+    ASSERT_TRUE(keychain_set(a, "kept"));
+    auto set = keychain_set(a, std::string(1281, 'k'));
+    ASSERT_FALSE(set);
+    EXPECT_EQ(set.error(),
+              "keyring set: Attribute 'password' is longer than platform limit of 2560 chars");
+    EXPECT_EQ(get(a), "kept");
+}
+
+TEST_F(SecretServiceStore, AccountIsUsedExactlyAsSent) {
+    const std::string names[] = {"KeychainCase", "keychaincase", " keychaincase", "keychaincase "};
+    for (const auto& n : names)
+        ASSERT_TRUE(keychain_set(exact(n), "secret of [" + n + "]"));
+    for (const auto& n : names)
+        EXPECT_EQ(get(n), "secret of [" + n + "]");
+}
+
+TEST_F(SecretServiceStore, OverlongAccountFailsEveryCommand) {
+    const std::string provider(514, 'p');
+    const std::string text =
+        "keyring init: Attribute 'user' is longer than platform limit of 513 chars";
+    EXPECT_EQ(keychain_get(provider).error(), text);
+    EXPECT_EQ(keychain_set(provider, "k").error(), text);
+    EXPECT_EQ(keychain_delete(provider).error(), text);
+}
+
+// The item as other Secret Service clients see it: labelled with the target name, keyed by
+// service and account, in the default collection.
+TEST_F(SecretServiceStore, ItemIsLabelledAndFiledInTheDefaultCollection) {
+    const auto a = account("shape");
+    ASSERT_TRUE(keychain_set(a, "k"));
+
+    GError* error = nullptr;
+    SecretService* service = secret_service_get_sync(SECRET_SERVICE_NONE, nullptr, &error);
+    ASSERT_EQ(error, nullptr) << error->message;
+    SecretCollection* collection = secret_collection_for_alias_sync(
+        service, SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, nullptr, &error);
+    ASSERT_EQ(error, nullptr) << error->message;
+    ASSERT_NE(collection, nullptr);
+    const std::string collection_path = g_dbus_proxy_get_object_path(G_DBUS_PROXY(collection));
+    g_object_unref(collection);
+
+    GHashTable* attrs = g_hash_table_new(g_str_hash, g_str_equal);
+    g_hash_table_insert(attrs, const_cast<char*>("service"), const_cast<char*>("Tandrel"));
+    g_hash_table_insert(attrs, const_cast<char*>("account"), const_cast<char*>(a.c_str()));
+    GList* items =
+        secret_service_search_sync(nullptr, nullptr, attrs, SECRET_SEARCH_ALL, nullptr, &error);
+    g_hash_table_unref(attrs);
+    ASSERT_EQ(error, nullptr) << error->message;
+    ASSERT_EQ(g_list_length(items), 1u);
+    auto* item = static_cast<SecretItem*>(items->data);
+    gchar* label = secret_item_get_label(item);
+    EXPECT_STREQ(label, (a + ".Tandrel").c_str());
+    g_free(label);
+    const std::string item_path = g_dbus_proxy_get_object_path(G_DBUS_PROXY(item));
+    EXPECT_EQ(item_path.rfind(collection_path + "/", 0), 0u) << item_path;
+    GHashTable* stored = secret_item_get_attributes(item);
+    for (auto [key, value] : {std::pair{"service", "Tandrel"}, std::pair{"account", a.c_str()}}) {
+        EXPECT_STREQ(static_cast<const char*>(g_hash_table_lookup(stored, key)), value) << key;
+    }
+    g_hash_table_unref(stored);
+    g_list_free_full(items, g_object_unref);
+    g_object_unref(service);
+}
+
+}  // namespace
+}  // namespace tandrel::keychain

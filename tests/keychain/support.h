@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+namespace tandrel::keychain::testing {
+
+inline std::string repeat(std::string_view unit, std::size_t n) {
+    std::string s;
+    for (std::size_t i = 0; i < n; ++i)
+        s += unit;
+    return s;
+}
+
+// The real-store tests write into whatever Secret Service the session bus offers, so they run
+// only on the bus whose throwaway keyring scripts/test-env.sh started, never against a user's.
+inline bool in_test_session() {
+    const char* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    const char* keyring_bus = std::getenv("TANDREL_TEST_KEYRING");
+    return bus && *bus && keyring_bus && std::string_view(bus) == keyring_bus;
+}
+
+}  // namespace tandrel::keychain::testing
+
+#define SKIP_WITHOUT_SECRET_SERVICE()                                            \
+    if (!::tandrel::keychain::testing::in_test_session())                        \
+    GTEST_SKIP() << "no session bus with a throwaway Secret Service; run under " \
+                    "scripts/test-env.sh"

@@ -1,0 +1,37 @@
+// With no Secret Service reachable every command says the store is out of reach, and does not
+// mistake that for a missing entry. Runs in its own process with a session bus address that
+// leads nowhere (libsecret keeps its first connection for the life of the process).
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "keychain/commands.h"
+
+namespace tandrel::keychain {
+namespace {
+
+constexpr std::string_view kNoAccess = "Couldn't access platform secure storage: ";
+
+void expect_no_access(const std::string& error, std::string_view prefix) {
+    const std::string head = std::string(prefix) + std::string(kNoAccess);
+    EXPECT_EQ(error.rfind(head, 0), 0u) << error;
+    EXPECT_GT(error.size(), head.size()) << "the store's own message is missing";
+}
+
+TEST(UnreachableStore, EveryCommandReportsNoAccess) {
+    auto got = keychain_get("openai");
+    ASSERT_FALSE(got) << "read as: '" << *got << "'";
+    expect_no_access(got.error(), "keyring get: ");
+
+    auto set = keychain_set("openai", "sk-never-shown");
+    ASSERT_FALSE(set);
+    expect_no_access(set.error(), "keyring set: ");
+    EXPECT_EQ(set.error().find("sk-never-shown"), std::string::npos);
+
+    auto removed = keychain_delete("openai");
+    ASSERT_FALSE(removed);
+    expect_no_access(removed.error(), "keyring delete: ");
+}
+
+}  // namespace
+}  // namespace tandrel::keychain
