@@ -4,13 +4,17 @@
 
 #include "actions/runner.h"
 #include "app/app_state.h"
+#include "config/store.h"
 #include "hotkey/hotkey_map.h"
 #include "hotkey/registration.h"
 #include "hotkey/stderr_line.h"
+#include "json/parse.h"
 
 namespace tandrel::hotkey {
 
 namespace {
+
+constexpr std::string_view kConfigUpdatedEvent = "tandrel://config-updated";
 
 std::optional<std::string> lookup(const shell::KeyCombo& combo) {
     auto found = HOTKEY_MAP.with([&](HotkeyMap& map) -> std::optional<std::string> {
@@ -27,7 +31,10 @@ void toggle_pause(shell::App& app, app::AppState& state) {
         return c;
     });
     if (!toggled) return;
+    (void)config::save_config_to_disk(*toggled);  // a failed save leaves the toggle in memory
     app.runtime().spawn([&app, copy = *toggled] { pause_toggle_task(app, copy); });
+    if (auto payload = json::parse(toggled->to_json(json::Layout::Compact)))
+        (void)app.emit(kConfigUpdatedEvent, *payload);
 }
 
 void trigger_shortcut(shell::App& app, app::AppState& state, const std::string& id) {

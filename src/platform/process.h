@@ -25,7 +25,4 @@ struct ProcessOutput {
 Result<ProcessOutput> run_process(const std::string& program, const std::vector<std::string>& args,
                                   std::uint32_t creation_flags = 0);
 
-// "{message} (os error {code})" for an errno value.
-std::string os_error_text(int code);
-
 }  // namespace tandrel::platform

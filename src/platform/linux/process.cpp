@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/files.h"
 #include "platform/process.h"
 
 extern char** environ;
@@ -82,12 +83,6 @@ Result<int> wait_child(pid_t pid) {
 }
 
 }  // namespace
-
-std::string os_error_text(int code) {
-    char buf[256];
-    const char* msg = ::strerror_r(code, buf, sizeof buf);
-    return std::string(msg) + " (os error " + std::to_string(code) + ")";
-}
 
 Result<ProcessOutput> run_process(const std::string& program, const std::vector<std::string>& args,
                                   std::uint32_t /*creation_flags*/) {
