@@ -1,1 +1,7 @@
-int main() { return 0; }
+#include "app/run.h"
+#include "shell/gtk/gtk_backend.h"
+
+int main() {
+    tandrel::shell::gtk::GtkBackend backend;
+    return tandrel::app::run(backend);
+}

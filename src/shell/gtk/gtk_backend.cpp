@@ -1,0 +1,112 @@
+#include "shell/gtk/gtk_backend.h"
+
+#include <gdk/gdkx.h>
+#include <gtk/gtk.h>
+// Xlib defines Status as a macro; ours is the result type.
+#undef Status
+
+#include <chrono>
+#include <memory>
+#include <thread>
+
+#include "context/app_context.h"
+#include "shell/gtk/bridge_script.h"
+#include "shell/gtk/gtk_event_sink.h"
+#include "shell/gtk/launch_secret.h"
+#include "shell/gtk/main_thread.h"
+#include "shell/gtk/main_window.h"
+#include "shell/gtk/page_bridge.h"
+#include "shell/gtk/x11_hotkeys.h"
+
+namespace tandrel::shell::gtk {
+
+namespace {
+
+// Everything that lives while the loop runs, torn down in reverse order.
+struct Shell {
+    GtkEventSink sink;
+    std::unique_ptr<X11HotkeyService> hotkeys;
+    std::unique_ptr<App> app;
+    std::unique_ptr<BuiltinEnv> env;
+    std::unique_ptr<PageBridge> bridge;
+    ShellSetup setup;
+};
+
+ViewOptions view_options(const context::AppContext& ctx, const ShellSetup& setup,
+                         const std::string& secret) {
+    std::string id = ctx.description.identifier;
+    ViewOptions o;
+    o.data_dir = std::string(g_get_user_data_dir()) + "/" + id + "/webview";
+    o.cache_dir = std::string(g_get_user_cache_dir()) + "/" + id + "/webview";
+    o.script = bridge_script(secret, setup.url_opener);
+    return o;
+}
+
+gboolean run_setup_hook(gpointer data) {
+    auto* shell = static_cast<Shell*>(data);
+    if (shell->setup.setup) {
+        Status st = shell->setup.setup(*shell->app);
+        if (!st) g_printerr("[tandrel] setup failed: %s\n", st.error().c_str());
+    }
+    return G_SOURCE_REMOVE;
+}
+
+// Tasks may still hand work to the main thread (a re-registration after a pause toggle);
+// serve them for a moment so they can finish. Those still running after that are left to
+// the process's exit rather than waited for without end (an HTTP request has no time-out).
+bool drain_tasks(App& app) {
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (app.runtime().running() > 0 && std::chrono::steady_clock::now() < until) {
+        while (g_main_context_iteration(nullptr, FALSE)) {
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return app.runtime().running() == 0;
+}
+
+Status open_window(Shell& shell, const context::AppContext& ctx, const std::string& secret) {
+    const auto& settings = ctx.main_window();
+    auto window = create_main_window(settings, view_options(ctx, shell.setup, secret));
+    if (!window) return err("Failed to setup app: " + window.error());
+    shell.env.reset(new BuiltinEnv{*shell.app, ctx, *window, *shell.hotkeys, {}, 0});
+    shell.sink.attach(shell.env.get());
+    shell.bridge = std::make_unique<PageBridge>(*shell.env, shell.setup.command_handler, secret);
+    shell.bridge->attach();
+    g_signal_connect(window->window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
+    std::string url = context::page_url(ctx.description, settings);
+    webkit_web_view_load_uri(window->view, url.c_str());
+    show_main_window(*window, settings);
+    return {};
+}
+
+}  // namespace
+
+Status GtkBackend::run(ShellSetup setup, const context::AppContext& ctx) {
+    if (!gtk_init_check(nullptr, nullptr)) return err("cannot open the display");
+    mark_main_thread();
+    GdkDisplay* display = gdk_display_get_default();
+    if (!GDK_IS_X11_DISPLAY(display)) return err("the shell needs an X11 display");
+
+    auto shell = std::make_unique<Shell>();
+    shell->setup = std::move(setup);
+    shell->hotkeys = std::make_unique<X11HotkeyService>(display);
+    shell->app = std::make_unique<App>(shell->sink, *shell->hotkeys);
+    shell->app->set_main_dispatcher(run_on_main_and_wait);
+    if (shell->setup.global_hotkeys && shell->setup.hotkey_handler) {
+        Shell* s = shell.get();
+        s->hotkeys->set_handler(
+            [s](const KeyCombo& c, KeyState st) { s->setup.hotkey_handler(*s->app, c, st); });
+    }
+    if (shell->setup.manage) shell->setup.manage(*shell->app);
+
+    if (auto opened = open_window(*shell, ctx, make_launch_secret()); !opened) return opened;
+    g_idle_add(run_setup_hook, shell.get());
+    gtk_main();
+
+    shell->sink.attach(nullptr);
+    shell->env->window = MainWindow{};               // the widgets are gone with the window
+    if (!drain_tasks(*shell->app)) shell.release();  // see drain_tasks
+    return {};
+}
+
+}  // namespace tandrel::shell::gtk
