@@ -26,6 +26,14 @@ bool is_special(std::string_view scheme) {
            scheme == "ftp" || scheme == "file";
 }
 
+// Letters, digits and the few marks a host name, an IPv4 or a bracketed IPv6 address uses.
+bool valid_host(std::string_view h) {
+    return std::all_of(h.begin(), h.end(), [](unsigned char c) {
+        return std::isalnum(c) ||
+               std::string_view("-._~%[]:").find(static_cast<char>(c)) != std::string_view::npos;
+    });
+}
+
 Result<std::optional<std::uint16_t>> parse_port(std::string_view s, std::string_view text) {
     if (s.empty()) return std::optional<std::uint16_t>{};
     if (s.size() > 5 ||
@@ -52,6 +60,7 @@ Status parse_host_port(std::string_view hp, std::string_view text, Url& url) {
         host = hp.substr(0, colon);
         port = hp.substr(colon + 1);
     }
+    if (!valid_host(host)) return err("invalid host in url " + std::string(text));
     auto p = parse_port(port, text);
     if (!p) return std::move(p).take_error();
     url.host = lower(host);
@@ -102,7 +111,9 @@ Result<Url> parse_url(std::string_view text) {
     std::string_view rest = take_query_fragment(text.substr(colon + 1), url);
     if (rest.starts_with("//")) {
         rest.remove_prefix(2);
-        auto end = rest.find('/');
+        // Browsers end a web URL's authority at a backslash too; so must we, or a page could
+        // hide its real host behind "\@".
+        auto end = rest.find_first_of(is_special(url.scheme) ? "/\\" : "/");
         std::string_view authority = rest.substr(0, end);
         rest = end == std::string_view::npos ? std::string_view{} : rest.substr(end);
         if (auto at = authority.rfind('@'); at != std::string_view::npos) {

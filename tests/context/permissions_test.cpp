@@ -59,7 +59,8 @@ TEST_F(PermissionCheck, PagesThatAreNotLocalGetNoShellCommand) {
     for (const char* page :
          {"http://127.0.0.1:1421/", "https://127.0.0.1:1420/", "http://localhost:1420/",
           "http://127.0.0.1/", "https://example.com/", "http://127.0.0.1:1420@evil.example/",
-          "file:///tmp/page.html", "about:blank", "", "not a url"}) {
+          "http://evil.example\\@127.0.0.1:1420/", "file:///tmp/page.html", "about:blank", "",
+          "not a url"}) {
         SCOPED_TRACE(page);
         auto st = from_main("shell:window|inner_size", page);
         ASSERT_FALSE(st);

@@ -49,11 +49,16 @@ TEST(Url, UserInformationNeverPassesForTheHost) {
     ASSERT_TRUE(url) << url.error();
     EXPECT_EQ(url->host, "evil.example");
     EXPECT_EQ(url->port, std::nullopt);
+
+    url = parse_url("http://evil.example\\@127.0.0.1:1420/");
+    ASSERT_TRUE(url) << url.error();
+    EXPECT_EQ(url->host, "evil.example");
 }
 
 TEST(Url, RefusesTextThatIsNoAbsoluteUrl) {
-    for (const char* text : {"", "index.html", "/index.html", "1http://x/", "http:nohost",
-                             "http:///path", "http://h:99999/", "http://h:12a/", "http://[::1/"}) {
+    for (const char* text :
+         {"", "index.html", "/index.html", "1http://x/", "http:nohost", "http:///path",
+          "http://h:99999/", "http://h:12a/", "http://[::1/", "http://ev il/", "http://a<b/"}) {
         SCOPED_TRACE(text);
         EXPECT_FALSE(parse_url(text));
     }
