@@ -1,0 +1,209 @@
+#include <gtest/gtest.h>
+
+#include "json/parse.h"
+#include "json/record.h"
+
+namespace tandrel::json {
+namespace {
+
+// A record with one member of each kind, array form included.
+struct Item {
+    std::string name;
+    std::optional<std::string> note;
+    std::int64_t count = 7;
+    std::uint64_t size = 0;
+    bool on = false;
+    Value extra;
+    bool operator==(const Item&) const = default;
+    static const RecordDesc<Item>& json_record();
+};
+
+const Field<Item> kItem[] = {
+    required<&Item::name>("name"),    defaulted<&Item::note>("note"),
+    defaulted<&Item::count>("count"), defaulted<&Item::size>("size"),
+    defaulted<&Item::on>("on"),       defaulted<&Item::extra>("extra"),
+};
+
+const RecordDesc<Item>& Item::json_record() {
+    static const RecordDesc<Item> d{"struct Item", kItem, "struct Item with 6 elements"};
+    return d;
+}
+
+struct Box {
+    std::vector<Item> items;
+    static const RecordDesc<Box>& json_record();
+};
+
+const Field<Box> kBox[] = {defaulted<&Box::items>("items")};
+
+const RecordDesc<Box>& Box::json_record() {
+    static const RecordDesc<Box> d{"struct Box", kBox};
+    return d;
+}
+
+std::string without_position(const std::string& text) {
+    return text.substr(0, text.rfind(" at line "));
+}
+
+// Reads a text in both input forms; the text form's error must carry a position and
+// otherwise agree with the value form's.
+template <class T>
+std::string both_forms_error(const std::string& text) {
+    auto t = read_text<T>(text);
+    auto parsed = parse(text);
+    if (!parsed.ok()) return "unparsed";
+    auto v = read_value<T>(*parsed);
+    if (t.ok() || v.ok()) return t.ok() == v.ok() ? "" : "forms disagree";
+    EXPECT_EQ(without_position(t.error()), v.error()) << text;
+    return t.error();
+}
+
+TEST(Record, IntegerBoundsInBothForms) {
+    const struct {
+        std::string member;
+        std::string error;  // empty: reads and writes back unchanged
+    } cases[] = {
+        {R"("count":9223372036854775807)", ""},
+        {R"("count":-9223372036854775808)", ""},
+        {R"("count":9223372036854775808)",
+         "invalid value: integer `9223372036854775808`, expected i64 at line 1 column 39"},
+        {R"("count":1.0)", "invalid type: floating point `1.0`, expected i64 at line 1 column 23"},
+        {R"("count":1e3)",
+         "invalid type: floating point `1000.0`, expected i64 at line 1 column 23"},
+        {R"("count":-0)", "invalid type: floating point `-0.0`, expected i64 at line 1 column 22"},
+        {R"("count":"1")", "invalid type: string \"1\", expected i64 at line 1 column 23"},
+        {R"("size":18446744073709551615)", ""},
+        {R"("size":-1)", "invalid value: integer `-1`, expected u64 at line 1 column 21"},
+        {R"("size":18446744073709551616)",
+         "invalid type: floating point `1.8446744073709552e19`, expected u64 at line 1 column 39"},
+        {R"("size":null)", "invalid type: null, expected u64 at line 1 column 23"},
+        {R"("size":[1])", "invalid type: sequence, expected u64 at line 1 column 19"},
+    };
+    for (const auto& c : cases) {
+        std::string text = R"({"name":"a",)" + c.member + "}";
+        EXPECT_EQ(both_forms_error<Item>(text), c.error) << text;
+        if (!c.error.empty()) continue;
+        auto item = read_text<Item>(text);
+        ASSERT_TRUE(item.ok());
+        std::string written = write_text(*item, Layout::Compact);
+        EXPECT_NE(written.find(c.member), std::string::npos) << written;
+    }
+}
+
+TEST(Record, MemberTypesAndDefaults) {
+    const struct {
+        std::string text;
+        std::string error;
+    } cases[] = {
+        {R"({"name":null})", "invalid type: null, expected a string at line 1 column 12"},
+        {R"({"name":"a","on":"yes"})",
+         "invalid type: string \"yes\", expected a boolean at line 1 column 22"},
+        {R"({"name":"a","note":5})",
+         "invalid type: integer `5`, expected a string at line 1 column 20"},
+        {R"({"note":"x"})", "missing field `name` at line 1 column 12"},
+        {R"({})", "missing field `name` at line 1 column 2"},
+        {R"("a")", "invalid type: string \"a\", expected struct Item at line 1 column 3"},
+        {R"({"Name":"a"})", "missing field `name` at line 1 column 12"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(both_forms_error<Item>(c.text), c.error) << c.text;
+
+    auto item = read_text<Item>(R"({"name":"a","note":null,"extra":{"z":[1,{"y":null}]}})");
+    ASSERT_TRUE(item.ok()) << item.error();
+    EXPECT_EQ(item->count, 7);  // absent: the record's own default
+    EXPECT_FALSE(item->note);
+    EXPECT_EQ(to_string(item->extra), R"({"z":[1,{"y":null}]})");
+    EXPECT_EQ(
+        write_text(*item, Layout::Compact),
+        R"({"name":"a","note":null,"count":7,"size":0,"on":false,"extra":{"z":[1,{"y":null}]}})");
+}
+
+TEST(Record, ArrayFormAndSurplusElements) {
+    auto item = read_text<Item>(R"(["a", "n", 3])");
+    ASSERT_TRUE(item.ok()) << item.error();
+    EXPECT_EQ(item->note, "n");
+    EXPECT_EQ(item->count, 3);
+    EXPECT_EQ(item->size, 0u);
+
+    EXPECT_EQ(both_forms_error<Item>("[]"),
+              "invalid length 0, expected struct Item with 6 elements at line 1 column 2");
+    EXPECT_EQ(both_forms_error<Box>("[]"),
+              "invalid type: sequence, expected struct Box at line 1 column 0");
+
+    // Surplus elements: the two forms word it differently.
+    const std::string seven = R"(["a",null,1,2,true,{},9])";
+    auto t = read_text<Item>(seven);
+    ASSERT_FALSE(t.ok());
+    EXPECT_EQ(t.error(), "trailing characters at line 1 column 23");
+    auto v = read_value<Item>(*parse(seven));
+    ASSERT_FALSE(v.ok());
+    EXPECT_EQ(v.error(), "invalid length 7, expected fewer elements in array");
+    auto comma = read_text<Item>(R"(["a",null,1,2,true,{}, ])");
+    ASSERT_FALSE(comma.ok());
+    EXPECT_EQ(comma.error(), "trailing comma at line 1 column 24");
+}
+
+TEST(Record, NestedFaultsArePositionedWhereTheyAreFound) {
+    const struct {
+        std::string text;
+        std::string error;
+    } cases[] = {
+        {R"({"items":[{"count":1}]})", "missing field `name` at line 1 column 21"},
+        {R"({"items":[{"count":1} , {}]})", "missing field `name` at line 1 column 21"},
+        {R"({"items":[[]]})",
+         "invalid length 0, expected struct Item with 6 elements at line 1 column 12"},
+        {"{\"items\":[\n {\"name\":\"a\"},\n {\"name\":1}]}",
+         "invalid type: integer `1`, expected a string at line 3 column 10"},
+        {R"({"items":{}})", "invalid type: map, expected a sequence at line 1 column 9"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(both_forms_error<Box>(c.text), c.error) << c.text;
+}
+
+TEST(Record, TextAndValueFormsDiffer) {
+    // Repeated key: only the text form sees it.
+    const std::string twice = R"({"name":"a", "name" :"b"})";
+    auto t = read_text<Item>(twice);
+    ASSERT_FALSE(t.ok());
+    EXPECT_EQ(t.error(), "duplicate field `name` at line 1 column 20");
+    auto v = read_value<Item>(*parse(twice));
+    ASSERT_TRUE(v.ok());
+    EXPECT_EQ(v->name, "b");
+
+    // Several faults: text reports in document order, value in key order.
+    const std::string two = R"({"on":1,"count":"x","name":"a"})";
+    EXPECT_EQ(read_text<Item>(two).error(),
+              "invalid type: integer `1`, expected a boolean at line 1 column 7");
+    EXPECT_EQ(read_value<Item>(*parse(two)).error(), "invalid type: string \"x\", expected i64");
+}
+
+TEST(Record, UndeclaredKeysAreSkippedWithoutNestingLimit) {
+    std::string deep = std::string(5000, '[') + "{\"k\":\"\\u00e9\"}" + std::string(5000, ']');
+    auto item = read_text<Item>(R"({"skip":)" + deep + R"(,"name":"a"})");
+    ASSERT_TRUE(item.ok()) << item.error();
+    EXPECT_EQ(item->name, "a");
+
+    // Skipped values must still be well-formed.
+    const struct {
+        std::string text;
+        std::string error;
+    } cases[] = {
+        {R"({"skip":[1,,2],"name":"a"})", "expected value at line 1 column 12"},
+        {R"({"skip":{"a" 1},"name":"a"})", "expected `:` at line 1 column 14"},
+        {R"({"skip":[1 2],"name":"a"})", "expected `,` or `]` at line 1 column 12"},
+        {R"({"skip":{"a":1,},"name":"a"})", "trailing comma at line 1 column 16"},
+        {R"({"skip":"\q","name":"a"})", "invalid escape at line 1 column 11"},
+        {R"({"skip":[{"a":[)", "EOF while parsing a value at line 1 column 15"},
+        {R"({"skip":tru})", "expected ident at line 1 column 12"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(read_text<Item>(c.text).error(), c.error) << c.text;
+
+    // A generic member is read, so the nesting limit applies to it.
+    auto limited = read_text<Item>(R"({"name":"a","extra":)" + deep + "}");
+    ASSERT_FALSE(limited.ok());
+    EXPECT_EQ(limited.error(), "recursion limit exceeded at line 1 column 147");
+}
+
+}  // namespace
+}  // namespace tandrel::json
