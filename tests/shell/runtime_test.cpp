@@ -1,0 +1,82 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <future>
+#include <limits>
+
+#include "shell/runtime.h"
+
+namespace tandrel::shell {
+namespace {
+
+using namespace std::chrono;
+
+TEST(Runtime, BlockedTaskDoesNotHoldUpAnother) {
+    Runtime rt;
+    std::promise<void> second_ran;
+    auto second = second_ran.get_future();
+    std::atomic<bool> first_saw_second{false};
+    // The first task waits for the second: with fewer workers than tasks this would stall.
+    rt.spawn([&] { first_saw_second = second.wait_for(seconds(10)) == std::future_status::ready; });
+    rt.spawn([&] { second_ran.set_value(); });
+    rt.wait_idle();
+    EXPECT_TRUE(first_saw_second);
+    EXPECT_EQ(rt.running(), 0u);
+}
+
+TEST(Runtime, ManyTasksRunSideBySide) {
+    Runtime rt;
+    constexpr int kTasks = 64;
+    std::atomic<int> arrived{0};
+    std::atomic<int> all_met{0};
+    for (int i = 0; i < kTasks; ++i) {
+        rt.spawn([&] {
+            ++arrived;
+            const auto end = steady_clock::now() + seconds(10);
+            while (arrived < kTasks && steady_clock::now() < end)
+                std::this_thread::yield();
+            if (arrived == kTasks) ++all_met;
+        });
+    }
+    rt.wait_idle();
+    EXPECT_EQ(all_met, kTasks);
+}
+
+TEST(Runtime, DestructionWaitsForTasksAndSurvivesAThrowingTask) {
+    std::atomic<bool> done{false};
+    {
+        Runtime rt;
+        rt.spawn([] { throw std::runtime_error("boom"); });
+        rt.spawn([&] {
+            std::this_thread::sleep_for(milliseconds(50));
+            done = true;
+        });
+    }
+    EXPECT_TRUE(done);
+}
+
+TEST(SleepDeadline, SplitsIntoSecondsAndNanosAndClampsBeyondTheClock) {
+    const auto start = steady_clock::time_point(seconds(1000));
+    EXPECT_EQ(sleep_deadline(start, 0), start);
+    EXPECT_EQ(sleep_deadline(start, 1500), start + milliseconds(1500));
+    EXPECT_EQ(sleep_deadline(start, 86'400'000), start + hours(24));
+
+    const auto far = start + seconds(946'080'000);
+    EXPECT_EQ(sleep_deadline(start, std::numeric_limits<std::uint64_t>::max()), far);
+    // Just past the clock's end, and just inside it.
+    const auto room = duration_cast<milliseconds>(steady_clock::time_point::max() - start);
+    const auto room_ms = static_cast<std::uint64_t>(room.count());
+    EXPECT_EQ(sleep_deadline(start, room_ms + 1), far);
+    EXPECT_EQ(sleep_deadline(start, room_ms), start + milliseconds(room_ms));
+}
+
+TEST(SleepMs, WaitsAtLeastTheTime) {
+    const auto before = steady_clock::now();
+    sleep_ms(20);
+    EXPECT_GE(steady_clock::now() - before, milliseconds(20));
+}
+
+}  // namespace
+}  // namespace tandrel::shell
