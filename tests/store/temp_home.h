@@ -38,8 +38,8 @@ private:
 // A fresh directory that is removed with everything in it at the end of the scope.
 class TempDir {
 public:
-    TempDir() {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "tandrel-XXXXXX").string();
+    explicit TempDir(const std::filesystem::path& base = std::filesystem::temp_directory_path()) {
+        std::string tmpl = (base / "tandrel-XXXXXX").string();
         path_ = ::mkdtemp(tmpl.data());
     }
     ~TempDir() {
@@ -59,7 +59,9 @@ private:
 // home()/"Tandrel"/"shortcuts.json".
 class TempConfigHome {
 public:
-    TempConfigHome() : env_("XDG_CONFIG_HOME", (dir_.path() / "config").c_str()) {}
+    explicit TempConfigHome(
+        const std::filesystem::path& base = std::filesystem::temp_directory_path())
+        : dir_(base), env_("XDG_CONFIG_HOME", (dir_.path() / "config").c_str()) {}
     std::filesystem::path home() const { return dir_.path() / "config"; }
     std::filesystem::path config_file() const { return home() / "Tandrel" / "shortcuts.json"; }
     const std::filesystem::path& root() const { return dir_.path(); }

@@ -1,0 +1,164 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+
+#include "config/store.h"
+#include "store/samples.h"
+#include "store/temp_home.h"
+
+namespace tandrel::config {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::read_file;
+using testing::ScopedEnv;
+using testing::TempConfigHome;
+using testing::TempDir;
+using testing::write_file;
+
+TEST(ConfigDir, FollowsXdgThenHomeThenTheCurrentFolder) {
+    TempDir dir;
+    const std::string home = (dir.path() / "h").string();
+    const std::string xdg = (dir.path() / "x").string();
+    const struct {
+        const char* xdg;
+        const char* home;
+        fs::path expected;
+    } cases[] = {
+        {xdg.c_str(), home.c_str(), fs::path(xdg) / "Tandrel"},
+        {nullptr, home.c_str(), fs::path(home) / ".config" / "Tandrel"},
+        {"", home.c_str(), fs::path(home) / ".config" / "Tandrel"},
+        {"relative/dir", home.c_str(), fs::path(home) / ".config" / "Tandrel"},
+        {nullptr, nullptr, fs::path(".") / "Tandrel"},
+    };
+    for (const auto& c : cases) {
+        ScopedEnv x("XDG_CONFIG_HOME", c.xdg);
+        ScopedEnv h("HOME", c.home);
+        EXPECT_EQ(config_dir(), c.expected);
+        EXPECT_EQ(config_path(), c.expected / "shortcuts.json");
+    }
+}
+
+TEST(LoadConfig, WithoutAFileGivesTheDefaultsAndCreatesNothing) {
+    TempConfigHome home;
+    auto loaded = load_config_from_disk();
+    ASSERT_TRUE(loaded) << loaded.error();
+    EXPECT_EQ(*loaded, AppConfig::defaults());
+    EXPECT_FALSE(fs::exists(home.home()));
+}
+
+TEST(LoadConfig, AnEmptyObjectReadsAsTheDefaultsOnceUpgraded) {
+    TempConfigHome home;
+    write_file(home.config_file(), "{}");
+    auto loaded = load_config_from_disk();
+    ASSERT_TRUE(loaded) << loaded.error();
+    EXPECT_EQ(*loaded, AppConfig::defaults());
+}
+
+TEST(LoadConfig, UnreadableOrInvalidFilesFailWithTheirPrefix) {
+    TempConfigHome home;
+    const std::string path = home.config_file().string();
+    const struct {
+        std::string content;
+        std::string error_start;
+    } cases[] = {
+        {"", "parse: "},
+        {"{\"shortcuts\": [", "parse: "},
+        {"\xEF\xBB\xBF{}", "parse: "},  // a byte-order mark does not read
+        {R"({"shortcuts":[{"id":"a","name":"A","trigger":{"kind":"hotkey","combo":"F1"},)"
+         R"("actions":[{"kind":"explode"}]}]})",
+         "parse: "},
+        {"{\"pauseHotkey\": \"\xFF\"}", "read " + path + ": stream did not contain valid UTF-8"},
+    };
+    for (const auto& c : cases) {
+        write_file(home.config_file(), c.content);
+        auto loaded = load_config_from_disk();
+        ASSERT_FALSE(loaded) << c.content;
+        EXPECT_EQ(loaded.error().rfind(c.error_start, 0), 0u) << loaded.error();
+    }
+    fs::remove(home.config_file());
+    fs::create_directories(home.config_file());
+    auto dir = load_config_from_disk();
+    ASSERT_FALSE(dir);
+    EXPECT_EQ(dir.error(), "read " + path + ": Is a directory (os error 21)");
+}
+
+TEST(SaveConfig, CreatesTheFoldersAndWritesTheIndentedFormOwnerOnly) {
+    TempDir dir;
+    const fs::path xdg = dir.path() / "a" / "b";  // neither exists yet
+    ScopedEnv env("XDG_CONFIG_HOME", xdg.c_str());
+    const AppConfig config = testing::sample_config();
+    ASSERT_TRUE(save_config_to_disk(config));
+
+    const fs::path file = xdg / "Tandrel" / "shortcuts.json";
+    EXPECT_EQ(read_file(file), config.to_json(json::Layout::Indented));
+    EXPECT_FALSE(fs::exists(xdg / "Tandrel" / "shortcuts.json.tmp"));
+    struct stat st;
+    ASSERT_EQ(::stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    auto back = load_config_from_disk();
+    ASSERT_TRUE(back) << back.error();
+    EXPECT_EQ(*back, config);
+}
+
+TEST(SaveConfig, NarrowsALeftoverTemporaryFileAndReplacesTheOldConfiguration) {
+    TempConfigHome home;
+    write_file(home.config_file(), "old");
+    const fs::path tmp = home.config_file().parent_path() / "shortcuts.json.tmp";
+    write_file(tmp, "leftover from a failed save, longer than nothing");
+    fs::permissions(tmp, fs::perms(0644));
+    ASSERT_TRUE(save_config_to_disk(AppConfig{}));
+    EXPECT_EQ(read_file(home.config_file()), AppConfig{}.to_json(json::Layout::Indented));
+    EXPECT_EQ(fs::status(home.config_file()).permissions() & fs::perms::all, fs::perms(0600));
+}
+
+TEST(SaveConfig, ARefusedRenameKeepsTheTemporaryFileAndTheOldState) {
+    TempConfigHome home;
+    // A non-empty directory where the file should be: the rename cannot replace it.
+    write_file(home.config_file() / "keep", "x");
+    const AppConfig config = testing::sample_config();
+    Status s = save_config_to_disk(config);
+    ASSERT_FALSE(s);
+    EXPECT_EQ(s.error(), "rename: Is a directory (os error 21)");
+    const fs::path tmp = home.config_file().parent_path() / "shortcuts.json.tmp";
+    EXPECT_EQ(read_file(tmp), config.to_json(json::Layout::Indented));
+    EXPECT_EQ(read_file(home.config_file() / "keep"), "x");
+}
+
+TEST(SaveConfig, DirectoryAndWriteFailuresNameTheirPath) {
+    {
+        TempDir dir;
+        write_file(dir.path() / "file", "not a folder");
+        ScopedEnv env("XDG_CONFIG_HOME", (dir.path() / "file").c_str());
+        Status s = save_config_to_disk(AppConfig{});
+        ASSERT_FALSE(s);
+        EXPECT_EQ(s.error(), "mkdir " + (dir.path() / "file" / "Tandrel").string() +
+                                 ": Not a directory (os error 20)");
+    }
+    {
+        TempConfigHome home;
+        write_file(home.config_file(), "old");
+        const fs::path tmp = home.config_file().parent_path() / "shortcuts.json.tmp";
+        fs::create_directories(tmp);
+        Status s = save_config_to_disk(AppConfig{});
+        ASSERT_FALSE(s);
+        EXPECT_EQ(s.error(), "write " + tmp.string() + ": Is a directory (os error 21)");
+        EXPECT_EQ(read_file(home.config_file()), "old");
+    }
+}
+
+TEST(SaveConfig, WithoutAKnownFolderWritesBesideTheCurrentFolder) {
+    TempDir dir;
+    testing::ScopedCwd cwd(dir.path());
+    ScopedEnv x("XDG_CONFIG_HOME", nullptr);
+    ScopedEnv h("HOME", nullptr);
+    ASSERT_TRUE(save_config_to_disk(AppConfig::defaults()));
+    EXPECT_EQ(read_file(dir.path() / "Tandrel" / "shortcuts.json"),
+              AppConfig::defaults().to_json(json::Layout::Indented));
+}
+
+}  // namespace
+}  // namespace tandrel::config
