@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "common/result.h"
+#include "json/record.h"
 #include "json/value.h"
 #include "json/writer.h"
 
@@ -18,6 +19,7 @@ struct Message {
     std::optional<std::string> tool_name;
 
     bool operator==(const Message&) const = default;
+    static const json::RecordDesc<Message>& json_record();
 
     static Result<Message> from_json(const json::Value& v);
     static Result<std::vector<Message>> list_from_json(const json::Value& v);
@@ -30,6 +32,7 @@ struct Tool {
     json::Value parameters;
 
     bool operator==(const Tool&) const = default;
+    static const json::RecordDesc<Tool>& json_record();
 
     static Result<Tool> from_json(const json::Value& v);
     static Result<std::vector<Tool>> list_from_json(const json::Value& v);
@@ -42,6 +45,7 @@ struct ToolCall {
     json::Value arguments;
 
     bool operator==(const ToolCall&) const = default;
+    static const json::RecordDesc<ToolCall>& json_record();
 
     void to_json(json::Writer& w) const;
 };
@@ -54,6 +58,7 @@ struct ChatResponse {
     std::string model;
 
     bool operator==(const ChatResponse&) const = default;
+    static const json::RecordDesc<ChatResponse>& json_record();
 
     void to_json(json::Writer& w) const;
     std::string to_json() const;  // compact
