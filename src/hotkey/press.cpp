@@ -16,8 +16,8 @@ namespace {
 
 constexpr std::string_view kConfigUpdatedEvent = "tandrel://config-updated";
 
-std::optional<std::string> lookup(const shell::KeyCombo& combo) {
-    auto found = HOTKEY_MAP.with([&](HotkeyMap& map) -> std::optional<std::string> {
+std::optional<HotkeyTarget> lookup(const shell::KeyCombo& combo) {
+    auto found = HOTKEY_MAP.with([&](HotkeyMap& map) -> std::optional<HotkeyTarget> {
         auto it = map.find(combo);
         if (it == map.end()) return std::nullopt;
         return it->second;
@@ -57,14 +57,14 @@ void trigger_shortcut(shell::App& app, app::AppState& state, const std::string& 
 
 void on_hotkey(shell::App& app, const shell::KeyCombo& combo, shell::KeyState state) {
     if (state == shell::KeyState::Released) return;
-    auto value = lookup(combo);
-    if (!value) return;
+    auto target = lookup(combo);
+    if (!target) return;
     auto* app_state = app.try_state<app::AppState>();
     if (!app_state) return;
-    if (*value == kPauseMarker)
+    if (target->pause)
         toggle_pause(app, *app_state);
     else
-        trigger_shortcut(app, *app_state, *value);
+        trigger_shortcut(app, *app_state, target->shortcut_id);
 }
 
 void pause_toggle_task(shell::App& app, config::AppConfig toggled) {

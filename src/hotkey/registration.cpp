@@ -10,7 +10,7 @@ namespace tandrel::hotkey {
 
 namespace {
 
-Status store(const shell::KeyCombo& combo, std::string value) {
+Status store(const shell::KeyCombo& combo, HotkeyTarget value) {
     return HOTKEY_MAP.with([&](HotkeyMap& map) { map.insert_or_assign(combo, std::move(value)); });
 }
 
@@ -33,7 +33,7 @@ Status register_shortcut(shell::App& app, const config::Shortcut& s, const std::
         print_line("register " + text + " failed: " + st.error());
         return {};
     }
-    return store(*combo, s.id);
+    return store(*combo, HotkeyTarget::shortcut(s.id));
 }
 
 }  // namespace
@@ -47,7 +47,7 @@ Status register_hotkeys(shell::App& app, const config::AppConfig& config) {
     if (!pause) return std::move(pause).take_error();
     if (Status st = app.hotkeys().register_combo(*pause); !st)
         return err("register pause: " + st.error());
-    if (Status st = store(*pause, std::string(kPauseMarker)); !st) return st;
+    if (Status st = store(*pause, HotkeyTarget::pause_key()); !st) return st;
     if (config.paused) return {};
 
     for (const auto& shortcut : config.shortcuts) {

@@ -1,6 +1,7 @@
 #include "platform/process.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -39,6 +40,17 @@ TEST(RunProcess, GivesTheChildAnEmptyStandardInput) {
     ASSERT_TRUE(r.ok()) << r.error();
     EXPECT_EQ(r->out, "");
     EXPECT_EQ(r->exit_code, 0);
+}
+
+TEST(RunProcess, TheChildInheritsOnlyItsThreeStandardStreams) {
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);  // deliberately without close-on-exec
+    std::string probe = "test -e /proc/self/fd/" + std::to_string(fds[1]) + " && echo leaked";
+    auto r = run_process("sh", {"-c", probe});
+    ::close(fds[0]);
+    ::close(fds[1]);
+    ASSERT_TRUE(r.ok()) << r.error();
+    EXPECT_EQ(r->out, "");
 }
 
 TEST(RunProcess, ReportsAKilledChildAsAFailure) {

@@ -68,7 +68,8 @@ std::set<std::string> HotkeyHost::armed() const {
 std::string HotkeyHost::map_value(const std::string& text) const {
     auto v = hotkey::HOTKEY_MAP.with([&](hotkey::HotkeyMap& m) {
         auto it = m.find(combo(text));
-        return it == m.end() ? std::string() : it->second;
+        if (it == m.end()) return std::string();
+        return it->second.pause ? std::string("pause") : "shortcut " + it->second.shortcut_id;
     });
     return v ? *v : "<poisoned>";
 }

@@ -26,9 +26,10 @@ protected:
     std::string stderr_text();
 
     shell::HeadlessShell& host() { return *host_; }
-    std::set<std::string> registered() const;               // the service's table, as texts
-    std::set<std::string> armed() const;                    // HOTKEY_MAP's keys, as texts
-    std::string map_value(const std::string& combo) const;  // "" when absent
+    std::set<std::string> registered() const;  // the service's table, as texts
+    std::set<std::string> armed() const;       // HOTKEY_MAP's keys, as texts
+    // "pause", "shortcut {id}", or "" when the combination has no entry.
+    std::string map_value(const std::string& combo) const;
     bool press(const std::string& combo, shell::KeyState s = shell::KeyState::Pressed);
     config::AppConfig running_config();
     config::AppConfig file_config();

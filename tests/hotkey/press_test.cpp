@@ -102,6 +102,17 @@ TEST_F(HotkeyHost, ThreeQuickPressesRunThreeSequencesSideBySide) {
     EXPECT_EQ(stderr_text(), "");
 }
 
+TEST_F(HotkeyHost, AShortcutWhoseIdReadsLikeThePauseMarkerStillRunsItsActions) {
+    config::AppConfig cfg;
+    cfg.shortcuts = {hotkey_shortcut("__PAUSE__", "Ctrl+A", {type_text("mine")})};
+    start(cfg);
+    ASSERT_TRUE(press("Ctrl+A"));
+    wait_tasks();
+    EXPECT_FALSE(running_config().paused);
+    EXPECT_TRUE(host().events().empty());
+    EXPECT_EQ(ps.scripts(), std::vector<std::string>{typed("mine")});
+}
+
 TEST_F(HotkeyHost, AFailingSequencePrintsItsErrorAndStops) {
     config::AppConfig cfg;
     cfg.shortcuts = {hotkey_shortcut("a", "Ctrl+A", {type_text("one"), type_text("two")})};

@@ -16,7 +16,7 @@ TEST_F(HotkeyHost, DefaultConfigurationArmsOnlyThePauseKey) {
     EXPECT_TRUE(host().setup_status().ok());
     EXPECT_EQ(registered(), Texts{"Alt+Control+KeyP"});
     EXPECT_EQ(armed(), Texts{"Alt+Control+KeyP"});
-    EXPECT_EQ(map_value("Ctrl+Alt+P"), "__PAUSE__");
+    EXPECT_EQ(map_value("Ctrl+Alt+P"), "pause");
     EXPECT_EQ(stderr_text(), "");
 }
 
@@ -47,8 +47,8 @@ TEST_F(HotkeyHost, SkipsInactiveShortcutsSilentlyAndReportsFailingOnes) {
     const Texts expected = {"Alt+Control+KeyP", "Control+Digit2", "Shift+F3"};
     EXPECT_EQ(registered(), expected);
     EXPECT_EQ(armed(), expected);
-    EXPECT_EQ(map_value("Ctrl+2"), "b");  // the first of two alike
-    EXPECT_EQ(map_value("Ctrl+Alt+P"), "__PAUSE__");
+    EXPECT_EQ(map_value("Ctrl+2"), "shortcut b");  // the first of two alike
+    EXPECT_EQ(map_value("Ctrl+Alt+P"), "pause");
 }
 
 TEST_F(HotkeyHost, APauseKeyThatFailsLeavesNothingArmed) {

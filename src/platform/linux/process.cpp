@@ -94,6 +94,9 @@ Result<ProcessOutput> run_process(const std::string& program, const std::vector<
     posix_spawn_file_actions_addopen(&fa.fa, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_adddup2(&fa.fa, out.write.fd, 1);
     posix_spawn_file_actions_adddup2(&fa.fa, errp.write.fd, 2);
+    // Descriptors other modules opened without close-on-exec stay out of the child: a pipe end
+    // held by a long-lived PowerShell would keep its reader from ever seeing end of file.
+    posix_spawn_file_actions_addclosefrom_np(&fa.fa, 3);
 
     std::vector<char*> argv;
     argv.reserve(args.size() + 2);
