@@ -164,6 +164,47 @@ TEST(HttpClient, RedirectsFollowedUpToTen) {
     EXPECT_EQ(e.text, "error following redirect for url (" + server.url("/r/1") + ")");
 }
 
+std::string redirect_to(int status, const std::string& location) {
+    return "HTTP/1.1 " + std::to_string(status) + " R\r\nLocation: " + location +
+           "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+}
+
+TEST(HttpClient, CredentialsNeverFollowARedirectToAnotherOrigin) {
+    RawServer other = ok_server();
+    RawServer origin([&](const RawRequest& r) {
+        return r.target() == "/same"   ? redirect_to(307, "/moved")
+               : r.target() == "/away" ? redirect_to(307, other.url("/elsewhere"))
+                                       : RawServer::reply(200, "{}");
+    });
+    const std::vector<HttpHeader> secrets{{"x-api-key", "sk-1"}, {"authorization", "Bearer sk-2"}};
+
+    expect_response(http_post({origin.url("/same"), secrets, "{}"}));
+    auto moved = origin.requests().back();
+    EXPECT_EQ(moved.target(), "/moved");
+    EXPECT_EQ(moved.header("x-api-key"), "sk-1");
+    EXPECT_EQ(moved.header("authorization"), "Bearer sk-2");
+
+    expect_response(http_post({origin.url("/away"), secrets, "{\"q\":1}"}));
+    auto away = other.requests().at(0);
+    EXPECT_EQ(away.request_line(), "POST /elsewhere HTTP/1.1");
+    EXPECT_EQ(away.body, "{\"q\":1}");
+    EXPECT_EQ(away.head.find("sk-"), std::string::npos) << away.head;
+}
+
+TEST(HttpClient, SeeOtherAndFoundTurnAPostIntoAGet) {
+    for (int status : {301, 302, 303}) {
+        RawServer server([status](const RawRequest& r) {
+            return r.target() == "/start" ? redirect_to(status, "/next")
+                                          : RawServer::reply(200, "{}");
+        });
+        expect_response(http_post({server.url("/start"), {}, "{\"q\":1}"}));
+        auto next = server.requests().at(1);
+        EXPECT_EQ(next.request_line(), "GET /next HTTP/1.1") << status;
+        EXPECT_EQ(next.body, "");
+        EXPECT_EQ(next.header("content-type"), "");
+    }
+}
+
 TEST(HttpClient, RedirectLoopFails) {
     RawServer server([](const RawRequest&) {
         return std::string(

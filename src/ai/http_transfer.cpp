@@ -1,0 +1,118 @@
+#include "ai/http_transfer.h"
+
+#include <curl/curl.h>
+
+#include <memory>
+#include <mutex>
+
+namespace tandrel::ai {
+namespace {
+
+struct EasyDeleter {
+    void operator()(CURL* c) const { curl_easy_cleanup(c); }
+};
+struct ListDeleter {
+    void operator()(curl_slist* l) const { curl_slist_free_all(l); }
+};
+using HeaderList = std::unique_ptr<curl_slist, ListDeleter>;
+
+void global_init() {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+// curl reads "name:" with only blanks after it as "drop this header"; "name;" sends the header
+// with an empty value, which is what a blank value means on the wire (blanks around a value
+// are not part of it).
+std::string header_line(const HttpHeader& h) {
+    const bool blank = h.value.find_first_not_of(" \t") == std::string::npos;
+    return blank ? h.name + ";" : h.name + ": " + h.value;
+}
+
+HeaderList header_list(const std::vector<HttpHeader>& headers) {
+    HeaderList list;
+    auto append = [&](const std::string& line) {
+        curl_slist* next = curl_slist_append(list.get(), line.c_str());
+        if (next == nullptr) return;
+        list.release();
+        list.reset(next);
+    };
+    for (const auto& h : headers)
+        append(header_line(h));
+    append("Expect:");  // no "100-continue" round trip before large bodies
+    return list;
+}
+
+// Tells a failure before the reply head (the request failed) from one after it (the body
+// could not be read): interim 1xx heads do not count.
+struct Received {
+    std::string body;
+    bool head_done = false;
+    bool interim = false;
+};
+
+size_t on_header(char* data, size_t size, size_t count, void* user) {
+    auto* r = static_cast<Received*>(user);
+    std::string_view line(data, size * count);
+    if (line.substr(0, 5) == "HTTP/") {
+        const auto sp = line.find(' ');
+        r->interim = sp != std::string_view::npos && line.substr(sp + 1, 1) == "1";
+    } else if (line == "\r\n" || line == "\n") {
+        r->head_done = !r->interim;
+    }
+    return size * count;
+}
+
+size_t on_body(char* data, size_t size, size_t count, void* user) {
+    static_cast<Received*>(user)->body.append(data, size * count);
+    return size * count;
+}
+
+void set_options(CURL* c, const Hop& hop, const std::string& body, const HttpOptions& opts,
+                 curl_slist* headers, Received& r) {
+    curl_easy_setopt(c, CURLOPT_URL, hop.url.c_str());
+    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(c, CURLOPT_VERBOSE, 0L);  // headers carry API keys
+    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
+    if (hop.post) {
+        curl_easy_setopt(c, CURLOPT_POST, 1L);
+        curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+        curl_easy_setopt(c, CURLOPT_POSTFIELDS, body.data());
+    }
+    curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers);
+    curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, on_header);
+    curl_easy_setopt(c, CURLOPT_HEADERDATA, &r);
+    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, on_body);
+    curl_easy_setopt(c, CURLOPT_WRITEDATA, &r);
+    if (!opts.ca_file.empty()) curl_easy_setopt(c, CURLOPT_CAINFO, opts.ca_file.c_str());
+}
+
+}  // namespace
+
+std::variant<HopReply, HttpError> transfer(const Hop& hop, const std::string& body,
+                                           const HttpOptions& opts) {
+    global_init();
+    std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
+    HeaderList headers = header_list(hop.headers);
+    if (!easy || !headers) return HttpError{HttpError::Stage::Request, "builder error"};
+
+    Received r;
+    set_options(easy.get(), hop, body, opts, headers.get(), r);
+    if (curl_easy_perform(easy.get()) != CURLE_OK) {
+        if (r.head_done) return HttpError{HttpError::Stage::Body, "request or response body error"};
+        return HttpError{HttpError::Stage::Request,
+                         "error sending request for url (" + hop.url + ")"};
+    }
+    HopReply reply;
+    curl_easy_getinfo(easy.get(), CURLINFO_RESPONSE_CODE, &reply.status);
+    char* location = nullptr;
+    if (curl_easy_getinfo(easy.get(), CURLINFO_REDIRECT_URL, &location) == CURLE_OK &&
+        location != nullptr) {
+        reply.redirect_url = location;
+    }
+    reply.body = std::move(r.body);
+    return reply;
+}
+
+}  // namespace tandrel::ai
