@@ -5,8 +5,10 @@
 set -euo pipefail
 
 # A marker argument rather than an inherited variable: a nested call gets a session of its own.
+# The bus starts without a display: a keyring prompt (to unlock, say) fails at once instead of
+# waiting on a window nobody will answer.
 if [ "${1:-}" != "--in-session" ]; then
-  exec dbus-run-session -- bash "$0" --in-session "$@"
+  exec env -u DISPLAY -u WAYLAND_DISPLAY dbus-run-session -- bash "$0" --in-session "$@"
 fi
 shift
 

@@ -111,6 +111,35 @@ TEST_F(SecretServiceStore, OverlongAccountFailsEveryCommand) {
     EXPECT_EQ(keychain_delete(provider).error(), text);
 }
 
+// Another program's item for the same service and account is the same entry: it is read,
+// replaced by a write (not shadowed by a second item) and deleted.
+TEST_F(SecretServiceStore, ItemOfAnotherProgramIsTheSameEntry) {
+    const auto a = account("foreign");
+    SecretSchema other{};
+    other.name = "org.example.Other";
+    other.attributes[0] = {"service", SECRET_SCHEMA_ATTRIBUTE_STRING};
+    other.attributes[1] = {"account", SECRET_SCHEMA_ATTRIBUTE_STRING};
+    other.attributes[2] = {"extra", SECRET_SCHEMA_ATTRIBUTE_STRING};
+    GError* error = nullptr;
+    secret_password_store_sync(&other, SECRET_COLLECTION_DEFAULT, "other", "theirs", nullptr,
+                               &error, "service", "Tandrel", "account", a.c_str(), "extra", "1",
+                               nullptr);
+    ASSERT_EQ(error, nullptr) << error->message;
+
+    EXPECT_EQ(get(a), "theirs");
+    ASSERT_TRUE(keychain_set(a, "ours"));
+    EXPECT_EQ(get(a), "ours");
+    ASSERT_TRUE(keychain_delete(a));
+    EXPECT_EQ(get(a), "");
+
+    secret_password_store_sync(&other, SECRET_COLLECTION_DEFAULT, "other", "theirs", nullptr,
+                               &error, "service", "Tandrel", "account", a.c_str(), "extra", "1",
+                               nullptr);
+    ASSERT_EQ(error, nullptr) << error->message;
+    ASSERT_TRUE(keychain_delete(a));
+    EXPECT_EQ(get(a), "");
+}
+
 // The item as other Secret Service clients see it: labelled with the target name, keyed by
 // service and account, in the default collection.
 TEST_F(SecretServiceStore, ItemIsLabelledAndFiledInTheDefaultCollection) {
@@ -127,12 +156,7 @@ TEST_F(SecretServiceStore, ItemIsLabelledAndFiledInTheDefaultCollection) {
     const std::string collection_path = g_dbus_proxy_get_object_path(G_DBUS_PROXY(collection));
     g_object_unref(collection);
 
-    GHashTable* attrs = g_hash_table_new(g_str_hash, g_str_equal);
-    g_hash_table_insert(attrs, const_cast<char*>("service"), const_cast<char*>("Tandrel"));
-    g_hash_table_insert(attrs, const_cast<char*>("account"), const_cast<char*>(a.c_str()));
-    GList* items =
-        secret_service_search_sync(nullptr, nullptr, attrs, SECRET_SEARCH_ALL, nullptr, &error);
-    g_hash_table_unref(attrs);
+    GList* items = testing::find_items(a, &error);
     ASSERT_EQ(error, nullptr) << error->message;
     ASSERT_EQ(g_list_length(items), 1u);
     auto* item = static_cast<SecretItem*>(items->data);

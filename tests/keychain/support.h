@@ -1,5 +1,7 @@
 #pragma once
 
+#include <libsecret/secret.h>
+
 #include <cstdlib>
 #include <string>
 #include <string_view>
@@ -19,6 +21,18 @@ inline bool in_test_session() {
     const char* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
     const char* keyring_bus = std::getenv("TANDREL_TEST_KEYRING");
     return bus && *bus && keyring_bus && std::string_view(bus) == keyring_bus;
+}
+
+// Every Secret Service item of the service "Tandrel" for this account, locked ones included;
+// free with g_list_free_full(items, g_object_unref).
+inline GList* find_items(const std::string& account, GError** error) {
+    GHashTable* attrs = g_hash_table_new(g_str_hash, g_str_equal);
+    g_hash_table_insert(attrs, const_cast<char*>("service"), const_cast<char*>("Tandrel"));
+    g_hash_table_insert(attrs, const_cast<char*>("account"), const_cast<char*>(account.c_str()));
+    GList* items =
+        secret_service_search_sync(nullptr, nullptr, attrs, SECRET_SEARCH_ALL, nullptr, error);
+    g_hash_table_unref(attrs);
+    return items;
 }
 
 }  // namespace tandrel::keychain::testing

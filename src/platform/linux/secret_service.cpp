@@ -3,6 +3,7 @@
 #include <libsecret/secret.h>
 
 #include <memory>
+#include <string_view>
 
 #include "platform/credential_store.h"
 
@@ -84,30 +85,54 @@ Error store_error(GError* raw) {
     return err(out_of_reach(e.get()) ? no_access_text(message) : store_failure_text(message));
 }
 
+Result<ItemsPtr> search(const CredentialEntry& entry, int flags) {
+    GError* error = nullptr;
+    ItemsPtr items(secret_service_search_sync(nullptr, schema(), attributes(entry).get(),
+                                              static_cast<SecretSearchFlags>(flags), nullptr,
+                                              &error));
+    if (error) return store_error(error);
+    return items;
+}
+
+// A locked item is not a missing one: calling it missing would let get answer "" and delete
+// answer success while the secret stays.
+Error locked_error() {
+    return err(no_access_text("the entry is locked"));
+}
+
+bool written_by_us(SecretItem* item) {
+    gchar* name = secret_item_get_schema_name(item);
+    bool ours = name && std::string_view(name) == schema()->name;
+    g_free(name);
+    return ours;
+}
+
+Status delete_item(SecretItem* item) {
+    GError* error = nullptr;
+    secret_item_delete_sync(item, nullptr, &error);
+    if (error) return store_error(error);
+    return {};
+}
+
 class SecretServiceStore : public CredentialStore {
 protected:
     Result<std::optional<std::string>> read_impl(const CredentialEntry& entry) override {
-        auto flags = static_cast<SecretSearchFlags>(SECRET_SEARCH_ALL | SECRET_SEARCH_UNLOCK |
-                                                    SECRET_SEARCH_LOAD_SECRETS);
-        GError* error = nullptr;
-        ItemsPtr items(secret_service_search_sync(nullptr, schema(), attributes(entry).get(), flags,
-                                                  nullptr, &error));
-        if (error) return store_error(error);
+        auto items =
+            search(entry, SECRET_SEARCH_ALL | SECRET_SEARCH_UNLOCK | SECRET_SEARCH_LOAD_SECRETS);
+        if (!items) return std::move(items).take_error();
         bool locked = false;
-        for (GList* l = items.get(); l; l = l->next) {
+        for (GList* l = items->get(); l; l = l->next) {
             auto* item = static_cast<SecretItem*>(l->data);
-            if (secret_item_get_locked(item)) {
+            ValuePtr value(secret_item_get_locked(item) ? nullptr : secret_item_get_secret(item));
+            if (!value) {
                 locked = true;
                 continue;
             }
-            ValuePtr value(secret_item_get_secret(item));
-            if (!value) continue;
             gsize size = 0;
             const gchar* bytes = secret_value_get(value.get(), &size);
             return std::optional<std::string>(std::string(bytes, size));
         }
-        // A locked item is not a missing one: saying "no entry" would invite overwriting it.
-        if (locked) return err(no_access_text("the entry is locked"));
+        if (locked) return locked_error();
         return std::optional<std::string>();
     }
 
@@ -120,15 +145,30 @@ protected:
                                            SECRET_COLLECTION_DEFAULT, entry.target().c_str(),
                                            value.get(), nullptr, &error);
         if (error) return store_error(error);
+        // Ours replaces an item of the same entry left by another program; kept, it could be
+        // the one read back instead of the secret just written.
+        auto items = search(entry, SECRET_SEARCH_ALL | SECRET_SEARCH_UNLOCK);
+        if (!items) return std::move(items).take_error();
+        for (GList* l = items->get(); l; l = l->next) {
+            auto* item = static_cast<SecretItem*>(l->data);
+            if (written_by_us(item)) continue;
+            if (auto deleted = delete_item(item); !deleted) return deleted;
+        }
         return {};
     }
 
     Result<bool> remove_impl(const CredentialEntry& entry) override {
-        GError* error = nullptr;
-        gboolean removed =
-            secret_password_clearv_sync(schema(), attributes(entry).get(), nullptr, &error);
-        if (error) return store_error(error);
-        return removed != FALSE;
+        auto items = search(entry, SECRET_SEARCH_ALL | SECRET_SEARCH_UNLOCK);
+        if (!items) return std::move(items).take_error();
+        for (GList* l = items->get(); l; l = l->next) {
+            if (secret_item_get_locked(static_cast<SecretItem*>(l->data))) return locked_error();
+        }
+        for (GList* l = items->get(); l; l = l->next) {
+            if (auto deleted = delete_item(static_cast<SecretItem*>(l->data)); !deleted) {
+                return std::move(deleted).take_error();
+            }
+        }
+        return items->get() != nullptr;
     }
 };
 
