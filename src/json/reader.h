@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/result.h"
 #include "json/value.h"
@@ -90,6 +91,7 @@ private:
     int depth_ = 0;
     bool unstamped_ = false;
     std::string scratch_;
+    std::vector<Value> stack_;  // elements of the arrays being read
 };
 
 }  // namespace tandrel::json

@@ -1,6 +1,7 @@
 #include <charconv>
 #include <limits>
 
+#include "json/bytes.h"
 #include "json/reader.h"
 #include "json/try.h"
 
@@ -121,6 +122,8 @@ Status Reader::scan_string(std::string_view& out) {
     std::size_t run = start;
     bool copied = false;
     for (;;) {
+        while (i_ + 8 <= s_.size() && plain_word(s_.data() + i_, true))
+            i_ += 8;
         while (i_ < s_.size()) {
             auto c = static_cast<unsigned char>(s_[i_]);
             if (c < 0x20 || c == '"' || c == '\\' || c >= 0x80) break;

@@ -36,10 +36,11 @@ Result<Value> Reader::value() {
     }
 }
 
+// Elements gather on a stack shared by all arrays of the document, so each array is
+// allocated once at its final size.
 Result<Value> Reader::array_value() {
     TANDREL_TRY(enter());
-    Value out{Array{}};
-    Array& a = out.as_array();
+    const std::size_t base = stack_.size();
     bool first = true;
     for (;;) {
         auto more = next_element(first);
@@ -47,10 +48,13 @@ Result<Value> Reader::array_value() {
         if (!*more) break;
         auto v = value();
         if (!v.ok()) return v;
-        a.push_back(std::move(*v));
+        stack_.push_back(std::move(*v));
     }
     leave();
     ++i_;
+    auto from = stack_.begin() + static_cast<std::ptrdiff_t>(base);
+    Value out{Array(std::make_move_iterator(from), std::make_move_iterator(stack_.end()))};
+    stack_.erase(from, stack_.end());
     return out;
 }
 
@@ -69,7 +73,10 @@ Result<Value> Reader::object_value() {
         TANDREL_TRY(colon());
         auto v = value();
         if (!v.ok()) return v;
-        o.insert_or_assign(std::move(name), std::move(*v));  // a later duplicate wins
+        if (o.empty() || o.rbegin()->first < name)
+            o.emplace_hint(o.end(), std::move(name), std::move(*v));
+        else
+            o.insert_or_assign(std::move(name), std::move(*v));  // a later duplicate wins
     }
     leave();
     ++i_;

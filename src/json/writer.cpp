@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "json/bytes.h"
+
 namespace tandrel::json {
 
 namespace {
@@ -14,11 +16,16 @@ bool needs_escape(unsigned char c) {
 void append_escaped(std::string& out, std::string_view s) {
     static const char hex[] = "0123456789abcdef";
     std::size_t run = 0;  // start of the pending unescaped run
-    for (std::size_t i = 0; i < s.size(); ++i) {
+    std::size_t i = 0;
+    for (;;) {
+        while (i + 8 <= s.size() && plain_word(s.data() + i, false))
+            i += 8;
+        while (i < s.size() && !needs_escape(static_cast<unsigned char>(s[i])))
+            ++i;
+        if (i >= s.size()) break;
         auto c = static_cast<unsigned char>(s[i]);
-        if (!needs_escape(c)) continue;
         out.append(s.data() + run, i - run);
-        run = i + 1;
+        run = ++i;
         switch (c) {
             case '"':
                 out += "\\\"";

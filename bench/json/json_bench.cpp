@@ -1,0 +1,94 @@
+// The typed reader and the writer against nlohmann::json on the same inputs.
+#include <benchmark/benchmark.h>
+
+#include <nlohmann/json.hpp>
+
+#include "inputs.h"
+#include "json/parse.h"
+
+namespace tandrel::bench {
+namespace {
+
+const std::string& config_text() {
+    static const std::string text = big_config(10'000).to_json(json::Layout::Indented);
+    return text;
+}
+
+const config::AppConfig& config_value() {
+    static const config::AppConfig c = *config::AppConfig::from_json_text(config_text());
+    return c;
+}
+
+const nlohmann::json& config_nlohmann() {
+    static const nlohmann::json j = nlohmann::json::parse(config_text());
+    return j;
+}
+
+const std::string& generic_text() {
+    static const std::string text = generic_document(5 << 20);
+    return text;
+}
+
+void ReadConfig_Tandrel(benchmark::State& state) {
+    for (auto _ : state) {
+        auto c = config::AppConfig::from_json_text(config_text());
+        if (!c.ok()) state.SkipWithError(c.error().c_str());
+        benchmark::DoNotOptimize(c);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * config_text().size()));
+}
+
+void ReadConfig_Nlohmann(benchmark::State& state) {
+    for (auto _ : state)
+        benchmark::DoNotOptimize(nlohmann::json::parse(config_text()));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * config_text().size()));
+}
+
+template <json::Layout L>
+void WriteConfig_Tandrel(benchmark::State& state) {
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        std::string s = config_value().to_json(L);
+        bytes += s.size();
+        benchmark::DoNotOptimize(s);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
+}
+
+template <int Indent>
+void WriteConfig_Nlohmann(benchmark::State& state) {
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        std::string s = config_nlohmann().dump(Indent);
+        bytes += s.size();
+        benchmark::DoNotOptimize(s);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
+}
+
+void ParseGeneric5MB_Tandrel(benchmark::State& state) {
+    for (auto _ : state) {
+        auto v = json::parse(generic_text());
+        if (!v.ok()) state.SkipWithError(v.error().c_str());
+        benchmark::DoNotOptimize(v);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * generic_text().size()));
+}
+
+void ParseGeneric5MB_Nlohmann(benchmark::State& state) {
+    for (auto _ : state)
+        benchmark::DoNotOptimize(nlohmann::json::parse(generic_text()));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * generic_text().size()));
+}
+
+BENCHMARK(ReadConfig_Tandrel)->Unit(benchmark::kMillisecond);
+BENCHMARK(ReadConfig_Nlohmann)->Unit(benchmark::kMillisecond);
+BENCHMARK(WriteConfig_Tandrel<json::Layout::Indented>)->Unit(benchmark::kMillisecond);
+BENCHMARK(WriteConfig_Nlohmann<2>)->Unit(benchmark::kMillisecond);
+BENCHMARK(WriteConfig_Tandrel<json::Layout::Compact>)->Unit(benchmark::kMillisecond);
+BENCHMARK(WriteConfig_Nlohmann<-1>)->Unit(benchmark::kMillisecond);
+BENCHMARK(ParseGeneric5MB_Tandrel)->Unit(benchmark::kMillisecond);
+BENCHMARK(ParseGeneric5MB_Nlohmann)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace tandrel::bench
