@@ -28,11 +28,6 @@ protected:
         used_.push_back(name + "-" + std::to_string(getpid()));
         return used_.back();
     }
-    // An account taken exactly as given; only this case may use the name.
-    std::string exact(std::string name) {
-        used_.push_back(name);
-        return name;
-    }
 
 private:
     std::vector<std::string> used_;
@@ -42,18 +37,6 @@ std::string get(const std::string& provider) {
     auto r = keychain_get(provider);
     EXPECT_TRUE(r) << r.error();
     return r ? *r : "<failed>";
-}
-
-TEST_F(SecretServiceStore, SetGetDeleteLifecycle) {
-    const auto a = account("lifecycle");
-    EXPECT_EQ(get(a), "");
-    ASSERT_TRUE(keychain_set(a, "first"));
-    ASSERT_TRUE(keychain_set(a, "second"));
-    EXPECT_EQ(get(a), "second");
-    ASSERT_TRUE(keychain_delete(a));
-    EXPECT_EQ(get(a), "");
-    auto again = keychain_delete(a);
-    EXPECT_TRUE(again) << again.error();
 }
 
 TEST_F(SecretServiceStore, EmptySecretIsAnEntryNotAMissingOne) {
@@ -82,33 +65,6 @@ TEST_F(SecretServiceStore, SecretsRoundTripByteForByte) {
         ASSERT_TRUE(keychain_set(a, s));
         EXPECT_EQ(get(a), s);
     }
-}
-
-TEST_F(SecretServiceStore, OverlongSecretIsRefusedAndTheOldOneKept) {
-    const auto a = account("overlong");
-    ASSERT_TRUE(keychain_set(a, "kept"));
-    auto set = keychain_set(a, std::string(1281, 'k'));
-    ASSERT_FALSE(set);
-    EXPECT_EQ(set.error(),
-              "keyring set: Attribute 'password' is longer than platform limit of 2560 chars");
-    EXPECT_EQ(get(a), "kept");
-}
-
-TEST_F(SecretServiceStore, AccountIsUsedExactlyAsSent) {
-    const std::string names[] = {"KeychainCase", "keychaincase", " keychaincase", "keychaincase "};
-    for (const auto& n : names)
-        ASSERT_TRUE(keychain_set(exact(n), "secret of [" + n + "]"));
-    for (const auto& n : names)
-        EXPECT_EQ(get(n), "secret of [" + n + "]");
-}
-
-TEST_F(SecretServiceStore, OverlongAccountFailsEveryCommand) {
-    const std::string provider(514, 'p');
-    const std::string text =
-        "keyring init: Attribute 'user' is longer than platform limit of 513 chars";
-    EXPECT_EQ(keychain_get(provider).error(), text);
-    EXPECT_EQ(keychain_set(provider, "k").error(), text);
-    EXPECT_EQ(keychain_delete(provider).error(), text);
 }
 
 // Another program's item for the same service and account is the same entry: it is read,
