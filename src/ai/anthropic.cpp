@@ -65,13 +65,11 @@ AnthropicProvider::AnthropicProvider(std::string api_key, std::string model, Ser
 
 ChatOperation AnthropicProvider::chat(std::vector<Message> messages,
                                       std::vector<Tool> tools) const {
-    return ChatOperation([this, messages = std::move(messages), tools = std::move(tools)] {
-        return run(messages, tools);
-    });
+    return deferred_chat(*this, std::move(messages), std::move(tools));
 }
 
-ChatResult AnthropicProvider::run(const std::vector<Message>& messages,
-                                  const std::vector<Tool>& tools) const {
+ChatResult AnthropicProvider::chat_now(const std::vector<Message>& messages,
+                                       const std::vector<Tool>& tools) const {
     if (api_key_.empty()) return err("Anthropic API key not configured.");
     HttpRequest req{target_.base_url + "/v1/messages",
                     {{"x-api-key", api_key_},

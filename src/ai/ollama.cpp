@@ -57,13 +57,11 @@ OllamaProvider::OllamaProvider(std::string endpoint, std::string model)
       model_(model.empty() ? std::string(kOllamaDefaultModel) : std::move(model)) {}
 
 ChatOperation OllamaProvider::chat(std::vector<Message> messages, std::vector<Tool> tools) const {
-    return ChatOperation([this, messages = std::move(messages), tools = std::move(tools)] {
-        return run(messages, tools);
-    });
+    return deferred_chat(*this, std::move(messages), std::move(tools));
 }
 
-ChatResult OllamaProvider::run(const std::vector<Message>& messages,
-                               const std::vector<Tool>& tools) const {
+ChatResult OllamaProvider::chat_now(const std::vector<Message>& messages,
+                                    const std::vector<Tool>& tools) const {
     HttpRequest req{
         ollama_chat_url(endpoint_), {}, body_text(ollama_body(model_, messages, tools))};
     auto reply = exchange_json(

@@ -31,9 +31,10 @@ public:
     const std::string& endpoint() const { return endpoint_; }
     const std::string& model() const { return model_; }
 
-private:
-    ChatResult run(const std::vector<Message>& messages, const std::vector<Tool>& tools) const;
+    // The whole chat, on the calling thread.
+    ChatResult chat_now(const std::vector<Message>& messages, const std::vector<Tool>& tools) const;
 
+private:
     std::string endpoint_;
     std::string model_;
 };

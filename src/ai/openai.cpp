@@ -77,13 +77,11 @@ OpenAiProvider::OpenAiProvider(std::string api_key, std::string model, ServiceTa
       target_(std::move(target)) {}
 
 ChatOperation OpenAiProvider::chat(std::vector<Message> messages, std::vector<Tool> tools) const {
-    return ChatOperation([this, messages = std::move(messages), tools = std::move(tools)] {
-        return run(messages, tools);
-    });
+    return deferred_chat(*this, std::move(messages), std::move(tools));
 }
 
-ChatResult OpenAiProvider::run(const std::vector<Message>& messages,
-                               const std::vector<Tool>& tools) const {
+ChatResult OpenAiProvider::chat_now(const std::vector<Message>& messages,
+                                    const std::vector<Tool>& tools) const {
     if (api_key_.empty()) return err("OpenAI API key not configured.");
     HttpRequest req{target_.base_url + "/v1/chat/completions",
                     {{"authorization", "Bearer " + api_key_}, {"content-type", "application/json"}},

@@ -32,9 +32,10 @@ public:
     const std::string& api_key() const { return api_key_; }
     const std::string& model() const { return model_; }
 
-private:
-    ChatResult run(const std::vector<Message>& messages, const std::vector<Tool>& tools) const;
+    // The whole chat, on the calling thread.
+    ChatResult chat_now(const std::vector<Message>& messages, const std::vector<Tool>& tools) const;
 
+private:
     std::string api_key_;
     std::string model_;
     ServiceTarget target_;

@@ -34,6 +34,16 @@ public:
     virtual bool is_implemented() const = 0;
 };
 
+// The operation of a provider whose chat is one blocking call, chat_now(messages, tools): it
+// owns the two lists and does nothing until awaited.
+template <class P>
+ChatOperation deferred_chat(const P& provider, std::vector<Message> messages,
+                            std::vector<Tool> tools) {
+    return ChatOperation([&provider, messages = std::move(messages), tools = std::move(tools)] {
+        return provider.chat_now(messages, tools);
+    });
+}
+
 inline constexpr std::string_view kOllamaDefaultEndpoint = "http://127.0.0.1:11434";
 
 // Builds the provider named by `provider`, or "Unknown AI provider: {}".

@@ -39,6 +39,19 @@ TEST(Ollama, RequestWithSystemToolMessagesAndTools) {
     EXPECT_EQ(service.last().body, R"({"messages":[],"model":"llama3","stream":false})");
 }
 
+TEST(Ollama, CreatingTheChatDoesNoWorkAndTheOperationOwnsItsLists) {
+    FakeService service;
+    OllamaProvider p(service.url(), "");
+    ChatOperation op = [&] {
+        std::vector<Message> messages{{"user", "kept", std::nullopt, std::nullopt}};
+        return p.chat(std::move(messages), {});
+    }();
+    EXPECT_EQ(service.connections(), 0);
+    ASSERT_TRUE(op.await());
+    EXPECT_EQ(service.last().body,
+              R"({"messages":[{"content":"kept","role":"user"}],"model":"llama3","stream":false})");
+}
+
 TEST(Ollama, UrlKeepsPrefixAndDropsTrailingSlashes) {
     const std::pair<std::string, std::string> cases[] = {
         {"http://h:1", "http://h:1/api/chat"},
