@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -62,8 +63,8 @@ public:
     Value(std::string s) : v_(std::move(s)) {}
     Value(std::string_view s) : v_(std::string(s)) {}
     Value(const char* s) : v_(std::string(s)) {}
-    Value(Array a) : v_(std::move(a)) {}
-    Value(Object o) : v_(std::move(o)) {}
+    Value(Array a) : v_(Box<Array>(std::move(a))) {}
+    Value(Object o) : v_(Box<Object>(std::move(o))) {}
 
     static Value u64(std::uint64_t v) { return Value(Number::from_u64(v)); }
     static Value i64(std::int64_t v) { return Value(Number::from_i64(v)); }
@@ -82,10 +83,10 @@ public:
     const Number& as_number() const { return std::get<Number>(v_); }
     const std::string& as_string() const { return std::get<std::string>(v_); }
     std::string& as_string() { return std::get<std::string>(v_); }
-    const Array& as_array() const { return std::get<Array>(v_); }
-    Array& as_array() { return std::get<Array>(v_); }
-    const Object& as_object() const { return std::get<Object>(v_); }
-    Object& as_object() { return std::get<Object>(v_); }
+    const Array& as_array() const { return std::get<Box<Array>>(v_).get(); }
+    Array& as_array() { return std::get<Box<Array>>(v_).get(); }
+    const Object& as_object() const { return std::get<Box<Object>>(v_).get(); }
+    Object& as_object() { return std::get<Box<Object>>(v_).get(); }
 
     // Member of an object, or nullptr when this is no object or has no such key.
     const Value* find(std::string_view key) const;
@@ -93,7 +94,36 @@ public:
     bool operator==(const Value& o) const { return v_ == o.v_; }
 
 private:
-    std::variant<std::monostate, bool, Number, std::string, Array, Object> v_;
+    // Containers live on the heap so that a Value stays small (arrays of values, map nodes).
+    // Copies are deep; a moved-from box reads as empty.
+    template <class T>
+    class Box {
+    public:
+        explicit Box(T v) : p_(std::make_unique<T>(std::move(v))) {}
+        Box(const Box& o) : p_(std::make_unique<T>(o.get())) {}
+        Box(Box&&) noexcept = default;
+        Box& operator=(const Box& o) {
+            p_ = std::make_unique<T>(o.get());
+            return *this;
+        }
+        Box& operator=(Box&&) noexcept = default;
+        ~Box() = default;
+
+        const T& get() const {
+            static const T empty;
+            return p_ ? *p_ : empty;
+        }
+        T& get() {
+            if (!p_) p_ = std::make_unique<T>();
+            return *p_;
+        }
+        bool operator==(const Box& o) const { return get() == o.get(); }
+
+    private:
+        std::unique_ptr<T> p_;
+    };
+
+    std::variant<std::monostate, bool, Number, std::string, Box<Array>, Box<Object>> v_;
 };
 
 }  // namespace tandrel::json
