@@ -64,11 +64,11 @@ X11HotkeyService::X11HotkeyService(GdkDisplay* display)
     numlock_mask_ = find_numlock_mask(dpy);
     // Without this a held key reports a release before every repeated press.
     XkbSetDetectableAutoRepeat(dpy, True, nullptr);
-    gdk_window_add_filter(root_, &X11HotkeyService::filter, this);
+    gdk_window_add_filter(nullptr, &X11HotkeyService::filter, this);
 }
 
 X11HotkeyService::~X11HotkeyService() {
-    gdk_window_remove_filter(root_, &X11HotkeyService::filter, this);
+    gdk_window_remove_filter(nullptr, &X11HotkeyService::filter, this);
     std::lock_guard lock(table_lock_);
     for (const auto& e : table_)
         ungrab(e);
@@ -166,11 +166,23 @@ bool X11HotkeyService::is_registered(const KeyCombo& combo) {
 void X11HotkeyService::dispatch(unsigned keycode, unsigned state, KeyState key_state) {
     // The handler runs with the table lock held, as the service promises its users.
     std::lock_guard lock(table_lock_);
-    unsigned mask = state & kComboMask;
-    auto it = std::find_if(table_.begin(), table_.end(),
-                           [&](const Entry& e) { return e.keycode == keycode && e.mask == mask; });
+    auto it = table_.end();
+    if (key_state == KeyState::Pressed) {
+        unsigned mask = state & kComboMask;
+        it = std::find_if(table_.begin(), table_.end(),
+                          [&](const Entry& e) { return e.keycode == keycode && e.mask == mask; });
+        if (it != table_.end()) held_[keycode] = it->combo;
+    } else {
+        // The modifiers are often let go first, so a release is matched by its key alone.
+        auto held = held_.find(keycode);
+        if (held == held_.end()) return;
+        KeyCombo combo = held->second;
+        held_.erase(held);
+        it = std::find_if(table_.begin(), table_.end(),
+                          [&](const Entry& e) { return e.combo == combo; });
+    }
     if (it == table_.end()) return;
-    Entry entry = *it;  // the handlers may not touch the table, but keep a copy all the same
+    Entry entry = *it;  // the callbacks must not touch the table; a copy keeps this safe anyway
     if (handler_) handler_(entry.combo, key_state);
     if (entry.page_sink) entry.page_sink(entry.page_text, key_state);
 }

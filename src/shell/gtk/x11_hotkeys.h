@@ -3,6 +3,7 @@
 #include <gdk/gdk.h>
 
 #include <functional>
+#include <map>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -55,6 +56,7 @@ private:
     unsigned numlock_mask_ = 0;
     std::recursive_mutex table_lock_;
     std::vector<Entry> table_;
+    std::map<unsigned, KeyCombo> held_;  // pressed and not yet released, by key code
     Handler handler_;
 };
 
