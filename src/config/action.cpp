@@ -17,35 +17,38 @@ const json::Field<A::RunUrl> kRunUrl[] = {required<&A::RunUrl::url>("url")};
 
 constexpr std::string_view kTags[] = {"activate_app", "send_keys",      "type_text",      "wait",
                                       "run_url",      "clipboard_copy", "clipboard_paste"};
-const json::UnionDesc kUnion{"internally tagged enum Action", kTags};
 
 constexpr std::string_view kOne = "1 element in sequence";
 
-const std::tuple kVariants{
-    json::RecordDesc<A::ActivateApp>{"", kActivateApp,
-                                     "struct variant Action::ActivateApp with 1 element", kOne},
-    json::RecordDesc<A::SendKeys>{"", kSendKeys, "struct variant Action::SendKeys with 1 element",
-                                  kOne},
-    json::RecordDesc<A::TypeText>{"", kTypeText, "struct variant Action::TypeText with 1 element",
-                                  kOne},
-    json::RecordDesc<A::Wait>{"", kWait, "struct variant Action::Wait with 1 element", kOne},
-    json::RecordDesc<A::RunUrl>{"", kRunUrl, "struct variant Action::RunUrl with 1 element", kOne},
-    json::RecordDesc<A::ClipboardCopy>{"", {}, "", "0 elements in sequence"},
-    json::RecordDesc<A::ClipboardPaste>{"", {}, "", "0 elements in sequence"},
+const json::TaggedUnion kUnion{
+    json::UnionDesc{"internally tagged enum Action", kTags},
+    std::tuple{
+        json::RecordDesc<A::ActivateApp>{"", kActivateApp,
+                                         "struct variant Action::ActivateApp with 1 element", kOne},
+        json::RecordDesc<A::SendKeys>{"", kSendKeys,
+                                      "struct variant Action::SendKeys with 1 element", kOne},
+        json::RecordDesc<A::TypeText>{"", kTypeText,
+                                      "struct variant Action::TypeText with 1 element", kOne},
+        json::RecordDesc<A::Wait>{"", kWait, "struct variant Action::Wait with 1 element", kOne},
+        json::RecordDesc<A::RunUrl>{"", kRunUrl, "struct variant Action::RunUrl with 1 element",
+                                    kOne},
+        json::RecordDesc<A::ClipboardCopy>{"", {}, "", "0 elements in sequence"},
+        json::RecordDesc<A::ClipboardPaste>{"", {}, "", "0 elements in sequence"},
+    },
 };
 
 }  // namespace
 
 void Action::to_json(json::Writer& w) const {
-    json::write_tagged(w, kUnion, kVariants, v);
+    kUnion.write(w, v);
 }
 
 Status Action::json_read(json::Reader& r, Action& out) {
-    return json::read_tagged(r, kUnion, kVariants, out.v);
+    return kUnion.read(r, out.v);
 }
 
 Status Action::json_read(const json::Value& v, Action& out) {
-    return json::read_tagged(v, kUnion, kVariants, out.v);
+    return kUnion.read(v, out.v);
 }
 
 Result<Action> Action::from_json(const json::Value& v) {

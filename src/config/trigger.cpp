@@ -15,28 +15,30 @@ const json::Field<Trigger::Hotstring> kHotstring[] = {
 };
 
 constexpr std::string_view kTags[] = {"hotkey", "hotstring"};
-const json::UnionDesc kUnion{"internally tagged enum Trigger", kTags};
 
-const std::tuple kVariants{
-    json::RecordDesc<Trigger::Hotkey>{"", kHotkey, "struct variant Trigger::Hotkey with 1 element",
-                                      "1 element in sequence"},
-    json::RecordDesc<Trigger::Hotstring>{"", kHotstring,
-                                         "struct variant Trigger::Hotstring with 2 elements",
-                                         "2 elements in sequence"},
+const json::TaggedUnion kUnion{
+    json::UnionDesc{"internally tagged enum Trigger", kTags},
+    std::tuple{
+        json::RecordDesc<Trigger::Hotkey>{
+            "", kHotkey, "struct variant Trigger::Hotkey with 1 element", "1 element in sequence"},
+        json::RecordDesc<Trigger::Hotstring>{"", kHotstring,
+                                             "struct variant Trigger::Hotstring with 2 elements",
+                                             "2 elements in sequence"},
+    },
 };
 
 }  // namespace
 
 void Trigger::to_json(json::Writer& w) const {
-    json::write_tagged(w, kUnion, kVariants, v);
+    kUnion.write(w, v);
 }
 
 Status Trigger::json_read(json::Reader& r, Trigger& out) {
-    return json::read_tagged(r, kUnion, kVariants, out.v);
+    return kUnion.read(r, out.v);
 }
 
 Status Trigger::json_read(const json::Value& v, Trigger& out) {
-    return json::read_tagged(v, kUnion, kVariants, out.v);
+    return kUnion.read(v, out.v);
 }
 
 Result<Trigger> Trigger::from_json(const json::Value& v) {

@@ -84,4 +84,24 @@ void write_tagged(Writer& w, const UnionDesc& u, const std::tuple<RecordDesc<Alt
     w.end_object();
 }
 
+// One union: its tags and its variants, each described as a record.
+template <class... Alts>
+struct TaggedUnion {
+    UnionDesc desc;
+    std::tuple<RecordDesc<Alts>...> variants;
+
+    Status read(Reader& r, std::variant<Alts...>& out) const {
+        return read_tagged(r, desc, variants, out);
+    }
+    Status read(const Value& v, std::variant<Alts...>& out) const {
+        return read_tagged(v, desc, variants, out);
+    }
+    void write(Writer& w, const std::variant<Alts...>& v) const {
+        write_tagged(w, desc, variants, v);
+    }
+};
+
+template <class... Alts>
+TaggedUnion(UnionDesc, std::tuple<RecordDesc<Alts>...>) -> TaggedUnion<Alts...>;
+
 }  // namespace tandrel::json
