@@ -87,8 +87,8 @@ BENCHMARK(WriteConfig_Tandrel<json::Layout::Indented>)->Unit(benchmark::kMillise
 BENCHMARK(WriteConfig_Nlohmann<2>)->Unit(benchmark::kMillisecond);
 BENCHMARK(WriteConfig_Tandrel<json::Layout::Compact>)->Unit(benchmark::kMillisecond);
 BENCHMARK(WriteConfig_Nlohmann<-1>)->Unit(benchmark::kMillisecond);
-BENCHMARK(ParseGeneric5MB_Tandrel)->Unit(benchmark::kMillisecond);
-BENCHMARK(ParseGeneric5MB_Nlohmann)->Unit(benchmark::kMillisecond);
+BENCHMARK(ParseGeneric5MB_Tandrel)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(ParseGeneric5MB_Nlohmann)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 }  // namespace
 }  // namespace tandrel::bench

@@ -13,29 +13,6 @@ bool is_digit(char c) {
     return c >= '0' && c <= '9';
 }
 
-bool is_cont(std::string_view s, std::size_t i, unsigned char lo = 0x80, unsigned char hi = 0xbf) {
-    if (i >= s.size()) return false;
-    auto c = static_cast<unsigned char>(s[i]);
-    return c >= lo && c <= hi;
-}
-
-// Length of the well-formed UTF-8 sequence starting at i (a byte >= 0x80), or 0.
-std::size_t utf8_length(std::string_view s, std::size_t i) {
-    auto c = static_cast<unsigned char>(s[i]);
-    if (c >= 0xc2 && c <= 0xdf) return is_cont(s, i + 1) ? 2 : 0;
-    if (c >= 0xe0 && c <= 0xef) {
-        unsigned char lo = c == 0xe0 ? 0xa0 : 0x80;
-        unsigned char hi = c == 0xed ? 0x9f : 0xbf;
-        return is_cont(s, i + 1, lo, hi) && is_cont(s, i + 2) ? 3 : 0;
-    }
-    if (c >= 0xf0 && c <= 0xf4) {
-        unsigned char lo = c == 0xf0 ? 0x90 : 0x80;
-        unsigned char hi = c == 0xf4 ? 0x8f : 0xbf;
-        return is_cont(s, i + 1, lo, hi) && is_cont(s, i + 2) && is_cont(s, i + 3) ? 4 : 0;
-    }
-    return 0;
-}
-
 void append_utf8(std::string& out, std::uint32_t cp) {
     if (cp < 0x80) {
         out += static_cast<char>(cp);

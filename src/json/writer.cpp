@@ -1,6 +1,7 @@
 #include "json/writer.h"
 
 #include <charconv>
+#include <cmath>
 
 #include "json/bytes.h"
 
@@ -13,19 +14,32 @@ bool needs_escape(unsigned char c) {
     return c < 0x20 || c == '"' || c == '\\';
 }
 
+// Text that is not UTF-8 (it never comes from the reader) is written with U+FFFD in place of
+// each bad byte, so that a written file always reads back.
 void append_escaped(std::string& out, std::string_view s) {
     static const char hex[] = "0123456789abcdef";
     std::size_t run = 0;  // start of the pending unescaped run
     std::size_t i = 0;
     for (;;) {
-        while (i + 8 <= s.size() && plain_word(s.data() + i, false))
+        while (i + 8 <= s.size() && plain_word(s.data() + i, true))
             i += 8;
-        while (i < s.size() && !needs_escape(static_cast<unsigned char>(s[i])))
-            ++i;
+        while (i < s.size() && !needs_escape(static_cast<unsigned char>(s[i]))) {
+            if (static_cast<unsigned char>(s[i]) < 0x80) {
+                ++i;
+                continue;
+            }
+            std::size_t len = utf8_length(s, i);
+            if (len == 0) break;
+            i += len;
+        }
         if (i >= s.size()) break;
         auto c = static_cast<unsigned char>(s[i]);
         out.append(s.data() + run, i - run);
         run = ++i;
+        if (c >= 0x80) {
+            out += "\xef\xbf\xbd";
+            continue;
+        }
         switch (c) {
             case '"':
                 out += "\\\"";
@@ -143,9 +157,10 @@ void Writer::i64(std::int64_t v) {
     append_int(out_, v);
 }
 
+// JSON has no NaN or infinity; such a number is written as null rather than as broken text.
 void Writer::f64(double v) {
     before_value();
-    out_ += format_double(v);
+    out_ += std::isfinite(v) ? format_double(v) : "null";
 }
 
 void Writer::number(const Number& n) {

@@ -51,6 +51,18 @@ TEST(Writer, EscapesExactlyTheListedCharacters) {
         EXPECT_EQ(to_string(Value(c.in)), c.out) << c.out;
 }
 
+TEST(Writer, OutputIsAlwaysJsonThatReadsBack) {
+    // Bytes that are not UTF-8 become U+FFFD; a non-finite number becomes null.
+    const std::string bad = "a\xff b\xc3 c\xed\xa0\x80 \xe2\x9c\x93";
+    EXPECT_EQ(to_string(Value(bad)),
+              "\"a\xef\xbf\xbd b\xef\xbf\xbd c\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd \xe2\x9c\x93\"");
+    EXPECT_EQ(to_string(Value(std::string(20, 'x') + "\x80")),
+              "\"" + std::string(20, 'x') + "\xef\xbf\xbd\"");
+    Array nums{Value::f64(std::nan("")), Value::f64(-std::numeric_limits<double>::infinity())};
+    EXPECT_EQ(to_string(Value(std::move(nums))), "[null,null]");
+    EXPECT_TRUE(parse(to_string(Value(bad))).ok());
+}
+
 TEST(Writer, KeysAreEscapedAndSorted) {
     Object o;
     o["b\n"] = true;
