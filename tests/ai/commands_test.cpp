@@ -16,6 +16,12 @@ namespace {
 using test::FakeService;
 using test::js;
 
+shell::ShellSetup dispatch_only() {
+    shell::ShellSetup setup;
+    setup.command_handler = app::dispatch_command;
+    return setup;
+}
+
 // Routes HTTPS through a local tripwire proxy for the test's length: a request meant for a
 // real service host shows up there (and goes no further) instead of reaching the internet.
 class AiCommands : public ::testing::Test {
@@ -52,7 +58,7 @@ protected:
 
     FakeService tripwire_;
     std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
-    shell::HeadlessShell shell_{shell::ShellSetup{.command_handler = app::dispatch_command}};
+    shell::HeadlessShell shell_{dispatch_only()};
 };
 
 constexpr const char* kGood = R"({"provider":"ollama","model":"m"})";
