@@ -11,6 +11,13 @@ if [ "${1:-}" != "--in-session" ]; then
   exec env -u DISPLAY -u WAYLAND_DISPLAY dbus-run-session -- bash "$0" --in-session "$@"
 fi
 shift
+# --no-login-keyring: the Secret Service runs, but no keyring was ever made for this session
+# (stores fail), as on a desktop whose user never set one up.
+login_keyring=1
+if [ "${1:-}" = "--no-login-keyring" ]; then
+  login_keyring=""
+  shift
+fi
 
 tmp=$(mktemp -d /tmp/tandrel-test.XXXXXX)
 export HOME="$tmp/home" XDG_CONFIG_HOME="$tmp/config" XDG_DATA_HOME="$tmp/data" \
@@ -42,28 +49,36 @@ secrets_call() {
 
 # The keyring daemon reads the (throwaway) login password on standard input; --unlock creates
 # the login keyring that the default collection points to.
-echo -n "tandrel-test" | gnome-keyring-daemon --foreground --unlock --components=secrets \
-  >"$tmp/keyring.log" 2>&1 &
+if [ -n "$login_keyring" ]; then
+  echo -n "tandrel-test" | gnome-keyring-daemon --foreground --unlock --components=secrets \
+    >"$tmp/keyring.log" 2>&1 &
+else
+  gnome-keyring-daemon --foreground --components=secrets </dev/null >"$tmp/keyring.log" 2>&1 &
+fi
 keyring_pid=$!
 pids+=("$keyring_pid")
 timeout 20 gdbus wait --session org.freedesktop.secrets ||
   keyring_failed "the Secret Service did not appear on the session bus"
 
 # Stores fail until the default collection exists and is unlocked: wait for both.
-ready=""
-for _ in $(seq 100); do
-  kill -0 "$keyring_pid" 2>/dev/null || keyring_failed "the keyring daemon exited"
-  path=$(secrets_call -o /org/freedesktop/secrets -m org.freedesktop.Secret.Service.ReadAlias \
-    default | sed -n "s/^(objectpath '\(.*\)',)$/\1/p") || true
-  if [ -n "$path" ] && [ "$path" != "/" ] &&
-    secrets_call -o "$path" -m org.freedesktop.DBus.Properties.Get \
-      org.freedesktop.Secret.Collection Locked | grep -q false; then
-    ready=1
-    break
-  fi
-  sleep 0.1
-done
-[ -n "$ready" ] || keyring_failed "no unlocked default collection"
+login_keyring_ready() {
+  local path
+  for _ in $(seq 100); do
+    kill -0 "$keyring_pid" 2>/dev/null || keyring_failed "the keyring daemon exited"
+    path=$(secrets_call -o /org/freedesktop/secrets -m org.freedesktop.Secret.Service.ReadAlias \
+      default | sed -n "s/^(objectpath '\(.*\)',)$/\1/p") || true
+    if [ -n "$path" ] && [ "$path" != "/" ] &&
+      secrets_call -o "$path" -m org.freedesktop.DBus.Properties.Get \
+        org.freedesktop.Secret.Collection Locked | grep -q false; then
+      return 0
+    fi
+    sleep 0.1
+  done
+  return 1
+}
+if [ -n "$login_keyring" ]; then
+  login_keyring_ready || keyring_failed "no unlocked default collection"
+fi
 # Tells the credential-store tests that this bus's keyring is a throwaway one.
 export TANDREL_TEST_KEYRING="$DBUS_SESSION_BUS_ADDRESS"
 

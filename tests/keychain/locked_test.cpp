@@ -32,16 +32,15 @@ TEST(LockedStore, EveryCommandReportsNoAccessAndTheSecretStays) {
     ASSERT_TRUE(keychain_set("openai", "sk-kept"));
     lock_default_collection();
 
-    const std::string no_access = "Couldn't access platform secure storage: ";
     auto got = keychain_get("openai");
     ASSERT_FALSE(got) << "read as '" << *got << "'";
-    EXPECT_EQ(got.error().rfind("keyring get: " + no_access, 0), 0u) << got.error();
+    testing::expect_no_access(got.error(), "keyring get: ");
     auto set = keychain_set("openai", "sk-new");
     ASSERT_FALSE(set);
-    EXPECT_EQ(set.error().rfind("keyring set: " + no_access, 0), 0u) << set.error();
+    testing::expect_no_access(set.error(), "keyring set: ");
     auto removed = keychain_delete("openai");
     ASSERT_FALSE(removed);
-    EXPECT_EQ(removed.error().rfind("keyring delete: " + no_access, 0), 0u) << removed.error();
+    testing::expect_no_access(removed.error(), "keyring delete: ");
 
     GError* error = nullptr;
     GList* items = testing::find_items("openai", &error);

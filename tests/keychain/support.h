@@ -1,5 +1,6 @@
 #pragma once
 
+#include <gtest/gtest.h>
 #include <libsecret/secret.h>
 
 #include <cstdlib>
@@ -33,6 +34,13 @@ inline GList* find_items(const std::string& account, GError** error) {
         secret_service_search_sync(nullptr, nullptr, attrs, SECRET_SEARCH_ALL, nullptr, error);
     g_hash_table_unref(attrs);
     return items;
+}
+
+// error is "{prefix}Couldn't access platform secure storage: {the store's own message}".
+inline void expect_no_access(const std::string& error, std::string_view prefix) {
+    const std::string head = std::string(prefix) + "Couldn't access platform secure storage: ";
+    EXPECT_EQ(error.rfind(head, 0), 0u) << error;
+    EXPECT_GT(error.size(), head.size()) << "the store's own message is missing";
 }
 
 }  // namespace tandrel::keychain::testing

@@ -6,17 +6,12 @@
 #include <string>
 
 #include "keychain/commands.h"
+#include "keychain/support.h"
 
 namespace tandrel::keychain {
 namespace {
 
-constexpr std::string_view kNoAccess = "Couldn't access platform secure storage: ";
-
-void expect_no_access(const std::string& error, std::string_view prefix) {
-    const std::string head = std::string(prefix) + std::string(kNoAccess);
-    EXPECT_EQ(error.rfind(head, 0), 0u) << error;
-    EXPECT_GT(error.size(), head.size()) << "the store's own message is missing";
-}
+using testing::expect_no_access;
 
 TEST(UnreachableStore, EveryCommandReportsNoAccess) {
     auto got = keychain_get("openai");

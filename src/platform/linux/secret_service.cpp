@@ -54,13 +54,18 @@ TablePtr attributes(const CredentialEntry& entry) {
     return TablePtr(t);
 }
 
-// No bus, no Secret Service on it, a dismissed unlock prompt or a locked collection: the store
-// is out of reach. Everything else is a refusal of the store itself.
+// No bus, no Secret Service on it, a dismissed prompt, a locked collection or no default
+// collection (no keyring made for this session): the store is out of reach. Everything else
+// is a refusal of the store itself.
 bool out_of_reach(const GError* e) {
     if (e->domain == G_IO_ERROR) return true;
-    if (e->domain == SECRET_ERROR) return e->code == SECRET_ERROR_IS_LOCKED;
+    if (e->domain == SECRET_ERROR) {
+        return e->code == SECRET_ERROR_IS_LOCKED || e->code == SECRET_ERROR_NO_SUCH_OBJECT;
+    }
     if (e->domain != G_DBUS_ERROR) return false;
     switch (e->code) {
+        case G_DBUS_ERROR_UNKNOWN_OBJECT:
+        case G_DBUS_ERROR_UNKNOWN_METHOD:  // what a missing collection gives
         case G_DBUS_ERROR_SERVICE_UNKNOWN:
         case G_DBUS_ERROR_NAME_HAS_NO_OWNER:
         case G_DBUS_ERROR_NO_SERVER:
