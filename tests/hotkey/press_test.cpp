@@ -131,7 +131,7 @@ TEST_F(HotkeyHost, APressUsesTheActionsAsTheyAreAtThatMoment) {
     auto cfg = two_shortcuts();
     cfg.shortcuts[0].actions = {type_text("changed")};
     auto value = json::parse(cfg.to_json(json::Layout::Compact));
-    ASSERT_TRUE(value.ok());
+    ASSERT_TRUE(value.ok()) << value.error();
     ASSERT_TRUE(host().invoke("save_config", json::Object{{"newConfig", *value}}).ok);
     ASSERT_TRUE(press("Ctrl+A"));
     wait_tasks();
@@ -145,7 +145,7 @@ TEST_F(HotkeyHost, OverlappingRegistrationsLeaveTableAndMapInStep) {
     auto saved = two_shortcuts();
     saved.shortcuts.push_back(hotkey_shortcut("c", "Ctrl+C"));
     auto value = json::parse(saved.to_json(json::Layout::Compact));
-    ASSERT_TRUE(value.ok());
+    ASSERT_TRUE(value.ok()) << value.error();
     for (int round = 0; round < 20; ++round) {
         auto presser = std::async(std::launch::async, [&] { press("Ctrl+Alt+P"); });
         auto answer = host().invoke("save_config", json::Object{{"newConfig", *value}});
