@@ -30,7 +30,7 @@ protected:
         if (host_) {
             host_->stop();
             if (HasFailure()) std::cerr << "host stderr:\n" << host_->stderr_text() << "\n";
-            fs::remove_all(host_->root());
+            if (!std::getenv("E2E_KEEP")) fs::remove_all(host_->root());
         }
     }
 
@@ -86,6 +86,27 @@ TEST_F(HostTest, ConfigurationCommandsRoundTripAndRejectBadArguments) {
               "invalid args `newConfig` for command `save_config`: command save_config expected "
               "a value for key newConfig but the IPC call used a bytes payload");
     EXPECT_EQ(r["accessibility"], json({{"ok", true}, {"value", true}}));
+}
+
+TEST_F(HostTest, LeavesNothingOutsideItsOwnFoldersButTheConfiguration) {
+    start("config.html", "config");
+    host_->stop();
+    std::vector<std::string> stray;
+    for (const char* base : {"home", "config", "data", "cache"}) {
+        for (const auto& entry : fs::directory_iterator(host_->root() / base)) {
+            std::string name = fs::relative(entry.path(), host_->root()).string();
+            if (name != "config/Tandrel" && name != "data/dev.tandrel.app" &&
+                name != "cache/dev.tandrel.app") {
+                stray.push_back(name);
+            }
+        }
+    }
+    EXPECT_TRUE(stray.empty()) << ::testing::PrintToString(stray);
+    std::vector<std::string> config;
+    for (const auto& entry : fs::directory_iterator(host_->root() / "config" / "Tandrel")) {
+        config.push_back(entry.path().filename().string());
+    }
+    EXPECT_EQ(config, std::vector<std::string>{"shortcuts.json"});
 }
 
 TEST_F(HostTest, PauseHotKeyTellsThePageAndSavesEvenWithNumLockOn) {

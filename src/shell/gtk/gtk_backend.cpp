@@ -79,9 +79,17 @@ Status open_window(Shell& shell, const context::AppContext& ctx, const std::stri
     return {};
 }
 
+// Mesa keeps its shader cache in the user's cache folder; keep it in ours instead, unless the
+// user chose a place. Set before any thread or web process starts, so all of them see it.
+void keep_caches_in_own_folder(const context::AppContext& ctx) {
+    std::string dir = std::string(g_get_user_cache_dir()) + "/" + ctx.description.identifier;
+    g_setenv("MESA_SHADER_CACHE_DIR", (dir + "/mesa").c_str(), FALSE);
+}
+
 }  // namespace
 
 Status GtkBackend::run(ShellSetup setup, const context::AppContext& ctx) {
+    keep_caches_in_own_folder(ctx);
     if (!gtk_init_check(nullptr, nullptr)) return err("cannot open the display");
     mark_main_thread();
     GdkDisplay* display = gdk_display_get_default();
