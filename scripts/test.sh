@@ -11,7 +11,7 @@ fuzz_seconds=${TANDREL_FUZZ_SECONDS:-60}
 echo "== fuzz (clang, libFuzzer, ASan/UBSan, ${fuzz_seconds}s per target)"
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DTANDREL_FUZZ=ON -DTANDREL_TESTS=OFF -DTANDREL_GTK=OFF -DTANDREL_WERROR=ON >/dev/null
-cmake --build build-fuzz -j "$jobs"
+cmake --build build-fuzz -j "$jobs" --target fuzz_json_text
 bash fuzz/run.sh build-fuzz "$fuzz_seconds"
 
 echo "== unit tests under ASan/UBSan"
