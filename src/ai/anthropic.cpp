@@ -59,9 +59,8 @@ AnthropicProvider::AnthropicProvider(std::string api_key, std::string model)
                         ServiceTarget{std::string(kAnthropicBaseUrl), {}}) {}
 
 AnthropicProvider::AnthropicProvider(std::string api_key, std::string model, ServiceTarget target)
-    : api_key_(std::move(api_key)),
-      model_(model.empty() ? std::string(kAnthropicDefaultModel) : std::move(model)),
-      target_(std::move(target)) {}
+    : KeyedProvider(std::move(api_key), std::move(model), kAnthropicDefaultModel,
+                    std::move(target)) {}
 
 ChatOperation AnthropicProvider::chat(std::vector<Message> messages,
                                       std::vector<Tool> tools) const {

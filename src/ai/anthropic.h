@@ -5,8 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "ai/provider.h"
-#include "ai/service.h"
+#include "ai/keyed_provider.h"
 
 namespace tandrel::ai {
 
@@ -22,7 +21,7 @@ json::Value anthropic_body(const std::string& model, const std::vector<Message>&
 // Text blocks joined, tool_use blocks in order; anything unusable is skipped.
 ChatResponse read_anthropic_reply(const json::Value& reply, const std::string& model);
 
-class AnthropicProvider final : public AiProvider {
+class AnthropicProvider final : public KeyedProvider {
 public:
     AnthropicProvider(std::string api_key, std::string model);
     // Another service address and trust store: for tests only.
@@ -32,16 +31,8 @@ public:
     std::string_view name() const override { return "anthropic"; }
     bool is_implemented() const override { return true; }
 
-    const std::string& api_key() const { return api_key_; }
-    const std::string& model() const { return model_; }
-
     // The whole chat, on the calling thread.
     ChatResult chat_now(const std::vector<Message>& messages, const std::vector<Tool>& tools) const;
-
-private:
-    std::string api_key_;
-    std::string model_;
-    ServiceTarget target_;
 };
 
 }  // namespace tandrel::ai

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <string>
-#include <utility>
 #include <variant>
 #include <vector>
 
@@ -39,8 +38,10 @@ struct HttpOptions {
 
 using HttpOutcome = std::variant<HttpResponse, HttpError>;
 
-// Sends one request on a fresh client and connection and reads the whole reply. Redirects are
-// followed up to 10; no time-out, no retry. Proxies come from the usual environment variables.
+// Sends one request on a fresh client and connection and reads the whole reply. No time-out,
+// no retry; proxies come from the usual environment variables. Up to 10 redirects are followed:
+// 303, and 301 or 302 after a POST, continue as a GET without a body, and credential headers
+// (authorization, x-api-key, cookie) are dropped once the origin changes.
 HttpOutcome http_post(const HttpRequest& req, const HttpOptions& opts = {});
 
 // A header value may hold tab and bytes from 0x20 up, except 0x7F.

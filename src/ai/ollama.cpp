@@ -1,5 +1,6 @@
 #include "ai/ollama.h"
 
+#include "ai/openai.h"
 #include "ai/wire_parts.h"
 
 namespace tandrel::ai {
@@ -13,11 +14,7 @@ json::Array to_ollama_messages(const std::vector<Message>& messages) {
 }
 
 json::Array to_ollama_tools(const std::vector<Tool>& tools) {
-    json::Array out;
-    out.reserve(tools.size());
-    for (const auto& t : tools)
-        out.push_back(function_tool(t));
-    return out;
+    return to_openai_tools(tools);
 }
 
 json::Value ollama_body(const std::string& model, const std::vector<Message>& messages,

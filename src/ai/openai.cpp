@@ -72,9 +72,7 @@ OpenAiProvider::OpenAiProvider(std::string api_key, std::string model)
                      ServiceTarget{std::string(kOpenAiBaseUrl), {}}) {}
 
 OpenAiProvider::OpenAiProvider(std::string api_key, std::string model, ServiceTarget target)
-    : api_key_(std::move(api_key)),
-      model_(model.empty() ? std::string(kOpenAiDefaultModel) : std::move(model)),
-      target_(std::move(target)) {}
+    : KeyedProvider(std::move(api_key), std::move(model), kOpenAiDefaultModel, std::move(target)) {}
 
 ChatOperation OpenAiProvider::chat(std::vector<Message> messages, std::vector<Tool> tools) const {
     return deferred_chat(*this, std::move(messages), std::move(tools));

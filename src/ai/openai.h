@@ -4,8 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "ai/provider.h"
-#include "ai/service.h"
+#include "ai/keyed_provider.h"
 
 namespace tandrel::ai {
 
@@ -19,7 +18,7 @@ json::Value openai_body(const std::string& model, const std::vector<Message>& me
 // The first choice's message; fails only when there is no such message.
 ChatResult read_openai_reply(const json::Value& reply, const std::string& model);
 
-class OpenAiProvider final : public AiProvider {
+class OpenAiProvider final : public KeyedProvider {
 public:
     OpenAiProvider(std::string api_key, std::string model);
     // Another service address and trust store: for tests only.
@@ -29,16 +28,8 @@ public:
     std::string_view name() const override { return "openai"; }
     bool is_implemented() const override { return true; }
 
-    const std::string& api_key() const { return api_key_; }
-    const std::string& model() const { return model_; }
-
     // The whole chat, on the calling thread.
     ChatResult chat_now(const std::vector<Message>& messages, const std::vector<Tool>& tools) const;
-
-private:
-    std::string api_key_;
-    std::string model_;
-    ServiceTarget target_;
 };
 
 }  // namespace tandrel::ai
