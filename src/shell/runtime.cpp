@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <exception>
+#include <system_error>
 #include <thread>
 
 namespace tandrel::shell {
@@ -10,25 +11,42 @@ Runtime::~Runtime() {
     wait_idle();
 }
 
+namespace {
+
+void run_task(const std::function<void()>& task) {
+    try {
+        task();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "[tandrel] task failed: %s\n", e.what());
+    } catch (...) {
+        std::fprintf(stderr, "[tandrel] task failed\n");
+    }
+}
+
+}  // namespace
+
 void Runtime::spawn(std::function<void()> task) {
     {
         std::lock_guard lock(mutex_);
         ++running_;
     }
-    // A thread per task: a task that blocks (process, sleep, HTTP) holds up no other task.
-    std::thread([this, task = std::move(task)] {
-        try {
-            task();
-        } catch (const std::exception& e) {
-            std::fprintf(stderr, "[tandrel] task failed: %s\n", e.what());
-        } catch (...) {
-            std::fprintf(stderr, "[tandrel] task failed\n");
-        }
+    auto finish = [this] {
         // Notify under the lock: once it is released the runtime may be gone.
         std::lock_guard lock(mutex_);
         --running_;
         idle_.notify_all();
-    }).detach();
+    };
+    // A thread per task: a task that blocks (process, sleep, HTTP) holds up no other task.
+    try {
+        std::thread([task, finish] {
+            run_task(task);
+            finish();
+        }).detach();
+    } catch (const std::system_error&) {
+        // No thread to be had: doing the work late beats leaving its caller unanswered.
+        run_task(task);
+        finish();
+    }
 }
 
 void Runtime::wait_idle() {

@@ -58,8 +58,10 @@ bool make_dir(const std::filesystem::path& p) {
 int create_sibling(const std::filesystem::path& p, mode_t mode, std::filesystem::path& out) {
     std::random_device rd;
     for (int attempt = 0; attempt < 16; ++attempt) {
+        std::string suffix = ".";
+        suffix.append(std::to_string(rd())).append(".tmp");
         out = p;
-        out += "." + std::to_string(rd()) + ".tmp";
+        out += suffix;
         const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
         if (fd >= 0 || errno != EEXIST) return fd;
     }
@@ -72,7 +74,9 @@ std::string os_error_text(int code) {
     char buf[256];
     // The GNU strerror_r returns the message, which need not be in buf.
     const char* msg = strerror_r(code, buf, sizeof buf);
-    return std::string(msg) + " (os error " + std::to_string(code) + ")";
+    std::string text = msg;
+    text.append(" (os error ").append(std::to_string(code)).append(")");
+    return text;
 }
 
 bool has_attributes(const std::filesystem::path& p) {
