@@ -30,6 +30,7 @@ const std::string& generic_text() {
 }
 
 void ReadConfig_Tandrel(benchmark::State& state) {
+    config_text();
     for (auto _ : state) {
         auto c = config::AppConfig::from_json_text(config_text());
         if (!c.ok()) state.SkipWithError(c.error().c_str());
@@ -39,6 +40,7 @@ void ReadConfig_Tandrel(benchmark::State& state) {
 }
 
 void ReadConfig_Nlohmann(benchmark::State& state) {
+    config_text();
     for (auto _ : state)
         benchmark::DoNotOptimize(nlohmann::json::parse(config_text()));
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * config_text().size()));
@@ -46,6 +48,7 @@ void ReadConfig_Nlohmann(benchmark::State& state) {
 
 template <json::Layout L>
 void WriteConfig_Tandrel(benchmark::State& state) {
+    config_value();
     std::size_t bytes = 0;
     for (auto _ : state) {
         std::string s = config_value().to_json(L);
@@ -57,6 +60,7 @@ void WriteConfig_Tandrel(benchmark::State& state) {
 
 template <int Indent>
 void WriteConfig_Nlohmann(benchmark::State& state) {
+    config_nlohmann();
     std::size_t bytes = 0;
     for (auto _ : state) {
         std::string s = config_nlohmann().dump(Indent);
@@ -67,6 +71,7 @@ void WriteConfig_Nlohmann(benchmark::State& state) {
 }
 
 void ParseGeneric5MB_Tandrel(benchmark::State& state) {
+    generic_text();
     for (auto _ : state) {
         auto v = json::parse(generic_text());
         if (!v.ok()) state.SkipWithError(v.error().c_str());
@@ -76,6 +81,7 @@ void ParseGeneric5MB_Tandrel(benchmark::State& state) {
 }
 
 void ParseGeneric5MB_Nlohmann(benchmark::State& state) {
+    generic_text();
     for (auto _ : state)
         benchmark::DoNotOptimize(nlohmann::json::parse(generic_text()));
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * generic_text().size()));
