@@ -128,11 +128,7 @@ TEST(AnthropicReply, LenientReading) {
     for (const auto& c : cases) {
         ChatResponse r = read_anthropic_reply(js(c.reply), "m");
         EXPECT_EQ(r.text, c.text) << c.reply;
-        json::Array calls;
-        for (const auto& call : r.tool_calls) {
-            calls.emplace_back(json::Array{call.id, call.name, call.arguments});
-        }
-        EXPECT_EQ(test::compact(calls), c.calls) << c.reply;
+        EXPECT_EQ(test::calls_json(r.tool_calls), c.calls) << c.reply;
         EXPECT_EQ(r.provider, "anthropic");
         EXPECT_EQ(r.model, "m");
     }

@@ -104,11 +104,7 @@ TEST(OpenAiReply, ToolCallsAndArguments) {
         auto r = read_openai_reply(js(c.reply), "m");
         ASSERT_TRUE(r) << r.error();
         EXPECT_EQ(r->text, c.text) << c.reply;
-        json::Array calls;
-        for (const auto& call : r->tool_calls) {
-            calls.emplace_back(json::Array{call.id, call.name, call.arguments});
-        }
-        EXPECT_EQ(test::compact(calls), c.calls) << c.reply;
+        EXPECT_EQ(test::calls_json(r->tool_calls), c.calls) << c.reply;
         EXPECT_EQ(r->model, "m");
     }
 }
