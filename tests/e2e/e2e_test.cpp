@@ -5,7 +5,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include <set>
+
+#include "context/permission_grants.h"
 #include "harness.h"
+#include "shell/catalogue.h"
 
 namespace tandrel::e2e {
 namespace {
@@ -86,6 +90,12 @@ TEST_F(HostTest, ConfigurationCommandsRoundTripAndRejectBadArguments) {
               "invalid args `newConfig` for command `save_config`: command save_config expected "
               "a value for key newConfig but the IPC call used a bytes payload");
     EXPECT_EQ(r["accessibility"], json({{"ok", true}, {"value", true}}));
+    EXPECT_EQ(r["emptySequence"], json({{"ok", true}, {"value", nullptr}}));
+    EXPECT_EQ(r["chatWithoutConfig"],
+              json({{"ok", false},
+                    {"value",
+                     "invalid args `config` for command `ai_chat`: command ai_chat missing "
+                     "required key config"}}));
 }
 
 TEST_F(HostTest, LeavesNothingOutsideItsOwnFoldersButTheConfiguration) {
@@ -166,6 +176,59 @@ TEST_F(HostTest, ForeignPagesAndFramesAreRefused) {
               json({{"ok", false}, {"value", "Command shell:app|name not allowed by ACL"}}));
     EXPECT_EQ(remote["listen"],
               json({{"ok", false}, {"value", "Command shell:event|listen not allowed by ACL"}}));
+}
+
+TEST_F(HostTest, PageHotKeysShareTheHostsTableAndReachThePage) {
+    start("hotkeys.html", "ready");
+    json r = report("ready");
+    EXPECT_EQ(r["register"], json({{"ok", true}, {"value", nullptr}}));
+    EXPECT_EQ(r["isRegistered"], json({{"ok", true}, {"value", true}}));
+    EXPECT_EQ(r["hostsKey"]["ok"], false) << "the pause hot key is the host's";
+    EXPECT_EQ(r["badText"],
+              json({{"ok", false}, {"value", "unknown part 'nope' in hot key 'Ctrl+Nope'"}}));
+    EXPECT_EQ(r["pauseBefore"], json({{"ok", true}, {"value", true}}));
+
+    key("ctrl+shift+y");
+    json press = report("press-pressed");
+    EXPECT_EQ(press, json({{"shortcut", "Ctrl+Shift+Y"}, {"state", "Pressed"}}));
+    // The page's unregister-all drops the host's pause hot key too.
+    json after = report("after");
+    EXPECT_EQ(after["unregisterAll"]["ok"], true);
+    EXPECT_EQ(after["pause"]["value"], false);
+    EXPECT_EQ(after["own"]["value"], false);
+}
+
+// Every operation of the shell's catalogue from the local page: what the grants name passes
+// the check (whatever the operation then answers), everything else is refused.
+TEST_F(HostTest, EveryCatalogueNameIsCheckedAgainstTheGrants) {
+    json names = json::array();
+    std::set<std::string> granted;
+    auto grants = context::resolve_permission_grants();
+    for (const auto& entry : shell::command_catalogue()) {
+        std::string name = shell::command_name(entry);
+        // Side effects outside the page: another window, or the window maximised.
+        if (name == "shell:webview|toggle_devtools" ||
+            name == "shell:window|internal_toggle_maximize") {
+            continue;
+        }
+        names.push_back(name);
+        if (grants.allowed.count(name)) granted.insert(name);
+    }
+    local_->add_generated("names.js", "const COMMAND_NAMES = " + names.dump() + ";");
+    start("catalogue.html", "catalogue");
+    json r = report("catalogue");
+    ASSERT_EQ(r.size(), names.size());
+    EXPECT_EQ(granted.size(), 97u);
+    for (const auto& name : names) {
+        std::string n = name.get<std::string>();
+        const json& answer = r[n];
+        std::string refusal = "Command " + n + " not allowed by ACL";
+        if (granted.count(n)) {
+            EXPECT_NE(answer["value"], refusal) << n;
+        } else {
+            EXPECT_EQ(answer, json({{"ok", false}, {"value", refusal}})) << n;
+        }
+    }
 }
 
 TEST_F(HostTest, WindowQueriesAnswerAndWindowChangesAreRefused) {

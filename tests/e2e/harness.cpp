@@ -50,15 +50,17 @@ PageServer::PageServer(int port, fs::path pages, Reports& reports)
         res.set_content(read_file(pages / page), "text/html");
     });
     server_->Get(R"(/([a-z0-9_-]+\.(html|js)))",
-                 [pages](const httplib::Request& req, httplib::Response& res) {
+                 [this, pages](const httplib::Request& req, httplib::Response& res) {
                      std::string name = req.matches[1];
-                     fs::path file = pages / name;
-                     if (!fs::exists(file)) {
+                     const char* type = name.ends_with(".js") ? "text/javascript" : "text/html";
+                     std::lock_guard lock(mutex_);
+                     if (auto it = generated_.find(name); it != generated_.end()) {
+                         res.set_content(it->second, type);
+                     } else if (fs::exists(pages / name)) {
+                         res.set_content(read_file(pages / name), type);
+                     } else {
                          res.status = 404;
-                         return;
                      }
-                     bool js = name.ends_with(".js");
-                     res.set_content(read_file(file), js ? "text/javascript" : "text/html");
                  });
     server_->Post(R"(/report/([a-z0-9_-]+))",
                   [&reports](const httplib::Request& req, httplib::Response& res) {
@@ -79,6 +81,11 @@ PageServer::~PageServer() {
 void PageServer::set_root(std::string page) {
     std::lock_guard lock(mutex_);
     root_ = std::move(page);
+}
+
+void PageServer::add_generated(std::string name, std::string text) {
+    std::lock_guard lock(mutex_);
+    generated_[std::move(name)] = std::move(text);
 }
 
 Host::Host(fs::path root) : root_(std::move(root)) {

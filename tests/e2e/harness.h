@@ -44,6 +44,8 @@ public:
     PageServer(int port, std::filesystem::path pages, Reports& reports);
     ~PageServer();
     void set_root(std::string page);
+    // Serves text under /<name> in place of a file of the pages folder.
+    void add_generated(std::string name, std::string text);
     bool running() const { return started_; }
 
 private:
@@ -51,6 +53,7 @@ private:
     std::thread thread_;
     std::mutex mutex_;
     std::string root_ = "blank.html";
+    std::map<std::string, std::string> generated_;
     bool started_ = false;
 };
 
