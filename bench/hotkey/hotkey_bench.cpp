@@ -67,7 +67,12 @@ void BM_BareSpawn(benchmark::State& state) {
         state.SetIterationTime(static_cast<double>(fx.child_start() - t0) * 1e-9);
     }
 }
-BENCHMARK(BM_BareSpawn)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(300);
+BENCHMARK(BM_BareSpawn)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(200)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 // A host whose Ctrl+Alt+B runs `action`, among fifty other shortcuts.
 struct Host {
@@ -110,7 +115,12 @@ void BM_PressToFirstChild(benchmark::State& state) {
         host.app.runtime().wait_idle();
     }
 }
-BENCHMARK(BM_PressToFirstChild)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(300);
+BENCHMARK(BM_PressToFirstChild)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(200)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 // The host's own share without any process: press, lookup, copy of the actions, task start and
 // the runner, for a shortcut whose one action is a zero wait.
@@ -121,7 +131,10 @@ void BM_PressToSequenceDone(benchmark::State& state) {
         host.app.runtime().wait_idle();
     }
 }
-BENCHMARK(BM_PressToSequenceDone)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PressToSequenceDone)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 }  // namespace
 
