@@ -50,6 +50,11 @@ std::string utf8_lossy(std::string_view bytes) {
     out.reserve(bytes.size());
     std::size_t i = 0;
     while (i < bytes.size()) {
+        std::size_t ascii = i;  // replies are mostly ASCII: copy such runs whole
+        while (ascii < bytes.size() && static_cast<std::uint8_t>(bytes[ascii]) < 0x80)
+            ++ascii;
+        out.append(bytes.substr(i, ascii - i));
+        if ((i = ascii) == bytes.size()) break;
         const std::ptrdiff_t n = sequence_at(bytes, i);
         if (n > 0) {
             out.append(bytes.substr(i, static_cast<std::size_t>(n)));
