@@ -17,7 +17,7 @@ for target in json_text; do
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
   UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
     "$build/fuzz/fuzz_$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-      -max_len=8192 -print_final_stats=1 -artifact_prefix="$build/fuzz/artifacts/" \
+      -max_len=8192 -print_final_stats=1 -dict="$here/$target.dict" -artifact_prefix="$build/fuzz/artifacts/" \
       "$corpus" >"$work/$target.log" 2>&1 || status=$?
   if [ "$status" -ne 0 ]; then
     cat "$work/$target.log"
