@@ -46,6 +46,24 @@ Hop next_hop(const Hop& hop, long status, std::string url) {
     return next;
 }
 
+// The request as it first goes out, or the builder error: nothing is sent for an unusable URL
+// or a header value with a forbidden byte.
+std::variant<Hop, HttpError> first_hop(const HttpRequest& req) {
+    auto url = usable_url(req.url);
+    if (auto* e = std::get_if<HttpError>(&url)) return *e;
+    Hop hop{std::get<std::string>(std::move(url)), true, req.headers};
+    if (!has_header(hop.headers, "content-type")) {
+        hop.headers.push_back({"content-type", "application/json"});
+    }
+    if (!has_header(hop.headers, "accept")) hop.headers.push_back({"accept", "*/*"});
+    for (const auto& h : hop.headers) {
+        if (!header_value_allowed(h.value)) {
+            return HttpError{HttpError::Stage::Request, "builder error"};
+        }
+    }
+    return hop;
+}
+
 }  // namespace
 
 bool header_value_allowed(std::string_view value) {
@@ -56,18 +74,9 @@ bool header_value_allowed(std::string_view value) {
 }
 
 HttpOutcome http_post(const HttpRequest& req, const HttpOptions& opts) {
-    auto url = usable_url(req.url);
-    if (auto* e = std::get_if<HttpError>(&url)) return *e;
-    Hop hop{std::get<std::string>(url), true, req.headers};
-    if (!has_header(hop.headers, "content-type")) {
-        hop.headers.push_back({"content-type", "application/json"});
-    }
-    if (!has_header(hop.headers, "accept")) hop.headers.push_back({"accept", "*/*"});
-    for (const auto& h : hop.headers) {
-        if (!header_value_allowed(h.value))
-            return HttpError{HttpError::Stage::Request, "builder error"};
-    }
-
+    auto first = first_hop(req);
+    if (auto* e = std::get_if<HttpError>(&first)) return *e;
+    Hop hop = std::get<Hop>(std::move(first));
     for (int redirects = 0;; ++redirects) {
         auto out = transfer(hop, req.body, opts);
         if (auto* e = std::get_if<HttpError>(&out)) return *e;
