@@ -15,11 +15,14 @@
 namespace tandrel::config {
 namespace {
 
-// Saves a and b in turn until killed (or, should the parent be gone, for a few seconds).
-[[noreturn]] void save_forever(const AppConfig& a, const AppConfig& b) {
+// Saves b, tells the parent through `ready`, then saves a and b in turn until killed (or,
+// should the parent be gone, for a while). Kills thus land in warm saves whatever fork costs.
+[[noreturn]] void save_forever(const AppConfig& a, const AppConfig& b, int ready) {
+    (void)save_config_to_disk(b);
+    (void)!::write(ready, "x", 1);
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     for (int i = 0; std::chrono::steady_clock::now() < end; ++i) {
-        (void)save_config_to_disk(i % 2 ? a : b);
+        (void)save_config_to_disk(i % 2 ? b : a);
     }
     _exit(0);
 }
@@ -46,9 +49,15 @@ TEST(SaveCrash, KilledSaversLeaveAWholeConfiguration) {
     std::uniform_int_distribution<long> delay_us(0, 2 * one_save.count() + 500);
     int saw_a = 0, saw_b = 0;
     for (int round = 0; round < 220; ++round) {
+        int ready[2];
+        ASSERT_EQ(::pipe(ready), 0);
         const pid_t pid = fork();
         ASSERT_NE(pid, -1);
-        if (pid == 0) save_forever(a, b);
+        if (pid == 0) save_forever(a, b, ready[1]);
+        char byte;
+        ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+        ::close(ready[0]);
+        ::close(ready[1]);
         std::this_thread::sleep_for(std::chrono::microseconds(delay_us(rng)));
         ASSERT_EQ(kill(pid, SIGKILL), 0);
         int status = 0;
