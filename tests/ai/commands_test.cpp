@@ -134,6 +134,29 @@ TEST_F(AiCommands, ChatAnswersWithTheResponseObject) {
                     "Ollama 404 Not Found: model not found");
 }
 
+TEST_F(AiCommands, ABytesPayloadIsRefusedForTheFirstArgument) {
+    auto a = shell_.invoke_bytes("ai_chat");
+    EXPECT_FALSE(a.ok);
+    EXPECT_EQ(a.value, json::Value("invalid args `config` for command `ai_chat`: command ai_chat "
+                                   "expected a value for key config but the IPC call used a bytes "
+                                   "payload"));
+}
+
+TEST_F(AiCommands, CallsRunSideBySide) {
+    FakeService ollama;
+    ollama.answer(200, R"({"message":{"content":"hi"}})");
+    const std::string args = R"({"config":)" + ollama_config(ollama) + "}";
+    std::vector<std::future<shell::Answer>> calls;
+    for (int i = 0; i < 4; ++i)
+        calls.push_back(shell_.invoke_async("ai_test_connection", js(args)));
+    for (auto& call : calls) {
+        auto a = call.get();
+        EXPECT_TRUE(a.ok);
+        EXPECT_EQ(a.value, json::Value("Connected to ollama / llama3. Sample: hi"));
+    }
+    EXPECT_EQ(ollama.connections(), 4);
+}
+
 TEST_F(AiCommands, TestConnectionQuotesTheFirst80CodePoints) {
     std::string astral;  // U+1F600, four bytes each
     for (int i = 0; i < 81; ++i)
