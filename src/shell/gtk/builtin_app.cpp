@@ -27,10 +27,10 @@ BuiltinResult remove_listener(BuiltinEnv& env, const Request& req) {
 
 BuiltinResult app_command(BuiltinEnv& env, std::string_view op, const Request& req) {
     const auto& ctx = env.context;
-    if (op == "name") return json::Value(ctx.package.name);
-    if (op == "version") return json::Value(ctx.package.version.to_string());
-    if (op == "shell_version") return json::Value(ctx.description.version);
-    if (op == "identifier") return json::Value(ctx.description.identifier);
+    if (op == "name") return text_answer(ctx.package.name);
+    if (op == "version") return text_answer(ctx.package.version.to_string());
+    if (op == "shell_version") return text_answer(ctx.description.version);
+    if (op == "identifier") return text_answer(ctx.description.identifier);
     if (op == "package_type") return json::Value();  // a plain build, not an installed package
     // One window, and the shell refuses to make another.
     if (op == "supports_multiple_windows") return json::Value(false);

@@ -32,6 +32,10 @@ struct BuiltinEnv {
 // A built-in group's answer to one call.
 using BuiltinResult = Result<json::Value>;
 
+// A text answer. Kept out of line: GCC 12 warns falsely about the inlined destructor of the
+// temporary json::Value otherwise.
+BuiltinResult text_answer(std::string text);
+
 BuiltinResult app_command(BuiltinEnv& env, std::string_view op, const Request& req);
 BuiltinResult event_command(BuiltinEnv& env, std::string_view op, const Request& req);
 BuiltinResult path_command(BuiltinEnv& env, std::string_view op, const Request& req);

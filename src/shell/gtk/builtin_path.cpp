@@ -47,8 +47,8 @@ std::optional<fs::path> base_directory(std::string_view name, const std::string&
     return std::nullopt;
 }
 
-json::Value text(const fs::path& p) {
-    return json::Value(p.string());
+BuiltinResult text(const fs::path& p) {
+    return text_answer(p.string());
 }
 
 BuiltinResult resolve_directory(BuiltinEnv& env, const Request& req) {
@@ -86,7 +86,7 @@ BuiltinResult one_path(std::string_view op, const fs::path& p) {
     if (op == "extname") {
         std::string ext = p.extension().string();
         if (ext.size() < 2) return err("path `" + p.string() + "` has no extension");
-        return json::Value(ext.substr(1));
+        return text_answer(ext.substr(1));
     }
     return err("no such path operation");
 }
@@ -99,7 +99,7 @@ BuiltinResult basename(const Request& req, const fs::path& p) {
     if (*ext && name.size() > (*ext)->size() && name.ends_with(**ext)) {
         name.resize(name.size() - (*ext)->size());
     }
-    return json::Value(name);
+    return text_answer(name);
 }
 
 }  // namespace

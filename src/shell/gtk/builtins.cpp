@@ -50,6 +50,10 @@ BuiltinResult route(BuiltinEnv& env, const Request& req) {
 
 }  // namespace
 
+BuiltinResult text_answer(std::string text) {
+    return json::Value(std::move(text));
+}
+
 void BuiltinEnv::callback(std::uint64_t handler, const json::Value& payload) const {
     if (!window.view) return;
     std::string js = "window.__TANDREL_IPC__&&window.__TANDREL_IPC__.callback(" +
