@@ -5,7 +5,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <set>
+#include <sstream>
 
 #include "context/permission_grants.h"
 #include "harness.h"
@@ -229,6 +231,43 @@ TEST_F(HostTest, EveryCatalogueNameIsCheckedAgainstTheGrants) {
             EXPECT_EQ(answer, json({{"ok", false}, {"value", refusal}})) << n;
         }
     }
+}
+
+// The opener's click handler and reveal, through a stand-in xdg-open that logs its arguments.
+TEST_F(HostTest, LinkClicksAndRevealGoToTheSystemOpenerAsOneArgument) {
+    write_file(
+        host_->bin_dir() / "xdg-open",
+        "#!/bin/sh\nprintf '%s|%s\\n' \"$#\" \"$1\" >> \"$(dirname \"$0\")/../opened.log\"\n");
+    fs::permissions(host_->bin_dir() / "xdg-open", fs::perms::owner_all);
+    fs::path item = host_->root() / "home" / "notes.txt";
+    write_file(item, "x");
+    local_->add_generated("reveal.js", "const REVEAL_PATH = " + json(item.string()).dump() + ";");
+    start("opener.html", "opener");
+    json r = report("opener");
+    EXPECT_EQ(r["handled"], true);  // the page's own handler came first
+    EXPECT_EQ(r["ftp"], false);
+    EXPECT_EQ(r["altBlank"], false);
+    EXPECT_EQ(r["blank"], true);
+    EXPECT_EQ(r["mail"], true);
+    EXPECT_EQ(r["reveal"], json({{"ok", true}, {"value", nullptr}}));
+    EXPECT_EQ(r["revealRelative"]["ok"], false);
+
+    fs::path log = host_->root() / "opened.log";
+    std::vector<std::string> expected = {"1|https://example.com/a?b=1&c=$(id)",
+                                         "1|mailto:someone@example.com",
+                                         "1|" + item.parent_path().string()};
+    auto lines = [&] {
+        std::vector<std::string> out;
+        std::istringstream in(read_file(log));
+        for (std::string line; std::getline(in, line);)
+            out.push_back(line);
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    std::sort(expected.begin(), expected.end());
+    EXPECT_TRUE(eventually([&] { return lines().size() >= expected.size(); }));
+    std::this_thread::sleep_for(500ms);  // nothing else may follow
+    EXPECT_EQ(lines(), expected);
 }
 
 TEST_F(HostTest, WindowQueriesAnswerAndWindowChangesAreRefused) {
