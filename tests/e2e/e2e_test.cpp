@@ -288,6 +288,7 @@ TEST_F(HostTest, WindowQueriesAnswerAndWindowChangesAreRefused) {
     EXPECT_EQ(r["openFile"]["value"], "Not allowed to open url file:///etc/passwd");
     EXPECT_EQ(r["openWith"]["value"], "Not allowed to open url https://example.com/ with firefox");
     EXPECT_TRUE(r["loadConfig"]["ok"]);
+    EXPECT_EQ(r["popupOpened"], false) << "there is one window";
     EXPECT_NE(find_window("Tandrel"), 0u) << "the window is gone";
 }
 
