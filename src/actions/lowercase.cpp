@@ -3,11 +3,10 @@
 #include <locale.h>
 #include <wctype.h>
 
-#include "hotkey/unicode.h"
+#include "common/utf8.h"
 
 namespace tandrel::actions {
 
-using hotkey::decode_utf8;
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "actions/escapes.h"
 #include "actions/scripts.h"
 #include "actions/sendkeys.h"
-#include "hotkey/unicode.h"
+#include "common/utf8.h"
 #include "platform/process.h"
 
 namespace tandrel::actions {
@@ -16,8 +16,8 @@ constexpr const char* kProgram = "powershell";
 constexpr std::string_view kClipboardToken = "%CLIPBOARD%";
 
 std::string decoded_trimmed(std::string_view bytes) {
-    std::string text = hotkey::utf8_lossy(bytes);
-    return std::string(hotkey::trim_white_space(text));
+    std::string text = utf8_lossy(bytes);
+    return std::string(trim_white_space(text));
 }
 
 // Runs powershell with `args`; a start/wait failure or a non-zero exit becomes
@@ -48,7 +48,7 @@ Result<std::string> read_clipboard() {
     auto out = run_checked({"-NoProfile", "-NonInteractive", "-Command", "Get-Clipboard -Raw"},
                            "Get-Clipboard");
     if (!out) return out;
-    std::string text = hotkey::utf8_lossy(*out);
+    std::string text = utf8_lossy(*out);
     while (!text.empty() && (text.back() == '\r' || text.back() == '\n'))
         text.pop_back();
     return text;

@@ -3,7 +3,7 @@
 #include <optional>
 
 #include "actions/lowercase.h"
-#include "hotkey/unicode.h"
+#include "common/utf8.h"
 
 namespace tandrel::actions {
 
@@ -46,7 +46,7 @@ Result<std::string> combo_to_sendkeys(std::string_view combo) {
     std::size_t start = 0;
     while (true) {
         std::size_t plus = combo.find('+', start);
-        std::string_view part = hotkey::trim_white_space(combo.substr(start, plus - start));
+        std::string_view part = trim_white_space(combo.substr(start, plus - start));
         if (auto mod = modifier_prefix(unicode_lowercase(part))) {
             prefix += *mod;
         } else {

@@ -5,7 +5,7 @@
 
 #include "ai/http_transfer.h"
 #include "ai/http_url.h"
-#include "ai/utf8_lossy.h"
+#include "common/utf8.h"
 
 namespace tandrel::ai {
 namespace {

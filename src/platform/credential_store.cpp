@@ -1,6 +1,8 @@
 #include "platform/credential_store.h"
 
 #include <cstdint>
+
+#include "common/utf8.h"
 #include <utility>
 
 namespace tandrel::platform {
@@ -9,31 +11,6 @@ namespace {
 
 constexpr std::string_view kClientName = "Tandrel credential client";
 constexpr std::string_view kClientVersion = "1.0";
-
-// Length of the UTF-8 sequence led by b, 0 for a byte that cannot lead one.
-std::size_t sequence_length(unsigned char b) {
-    if (b < 0x80) return 1;
-    if (b >= 0xC2 && b <= 0xDF) return 2;
-    if (b >= 0xE0 && b <= 0xEF) return 3;
-    if (b >= 0xF0 && b <= 0xF4) return 4;
-    return 0;
-}
-
-// The code point of a well-formed sequence, or nullopt (overlong, surrogate, past U+10FFFF).
-std::optional<std::uint32_t> decode(std::string_view s, std::size_t len) {
-    static constexpr std::uint32_t kLeadMask[] = {0, 0x7F, 0x1F, 0x0F, 0x07};
-    static constexpr std::uint32_t kMinimum[] = {0, 0, 0x80, 0x800, 0x10000};
-    std::uint32_t cp = static_cast<unsigned char>(s[0]) & kLeadMask[len];
-    for (std::size_t i = 1; i < len; ++i) {
-        auto b = static_cast<unsigned char>(s[i]);
-        if ((b & 0xC0) != 0x80) return std::nullopt;
-        cp = (cp << 6) | (b & 0x3F);
-    }
-    if (cp < kMinimum[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-        return std::nullopt;
-    }
-    return cp;
-}
 
 Status check_limit(std::string_view attribute, std::size_t size, std::size_t limit) {
     if (size > limit) return err(too_long_text(attribute, limit));
@@ -85,19 +62,6 @@ std::string no_access_text(std::string_view store_message) {
 
 std::string store_failure_text(std::string_view store_message) {
     return "Platform secure storage failure: " + std::string(store_message);
-}
-
-std::optional<std::size_t> utf16_units(std::string_view utf8) {
-    std::size_t units = 0;
-    for (std::size_t i = 0; i < utf8.size();) {
-        std::size_t len = sequence_length(static_cast<unsigned char>(utf8[i]));
-        if (len == 0 || utf8.size() - i < len) return std::nullopt;
-        auto cp = decode(utf8.substr(i, len), len);
-        if (!cp) return std::nullopt;
-        units += *cp >= 0x10000 ? 2 : 1;
-        i += len;
-    }
-    return units;
 }
 
 Result<std::optional<std::string>> CredentialStore::read(const CredentialEntry& entry) {

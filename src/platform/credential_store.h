@@ -49,9 +49,6 @@ std::string no_access_text(std::string_view store_message);
 // Any other refusal of the store.
 std::string store_failure_text(std::string_view store_message);
 
-// UTF-16 code units of a UTF-8 text; nullopt when the text is not valid UTF-8.
-std::optional<std::size_t> utf16_units(std::string_view utf8);
-
 // A credential store backend. The public calls do the shared checks; a missing entry is a
 // value (nullopt, false), never an error, so callers can tell it apart from every failure.
 class CredentialStore {

@@ -4,7 +4,7 @@
 
 #include "ai/http_status.h"
 #include "ai/raw_server.h"
-#include "ai/utf8_lossy.h"
+#include "common/utf8.h"
 
 namespace tandrel::ai {
 namespace {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "keychain/support.h"
+#include "common/utf8.h"
 #include "platform/credential_store.h"
 
 namespace tandrel::platform {

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/files.h"
+#include "common/utf8.h"
 #include "platform/path_text.h"
 
 namespace tandrel::platform {
@@ -30,7 +31,7 @@ TEST(LossyUtf8, ReplacesEachMaximalIllFormedPartOnce) {
         {"\x80\x80", R + R},                  // stray continuations
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(lossy_utf8(c.in), c.out) << c.in;
+        EXPECT_EQ(utf8_lossy(c.in), c.out) << c.in;
         EXPECT_EQ(valid_utf8(c.in), c.in == c.out) << c.in;
     }
 }

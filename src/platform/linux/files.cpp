@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "platform/files.h"
+#include "common/utf8.h"
 #include "platform/path_text.h"
 
 namespace tandrel::platform {
