@@ -85,15 +85,4 @@ std::string ChatResponse::to_json() const {
     return json::write_text(*this, json::Layout::Compact);
 }
 
-json::Value ChatResponse::to_value() const {
-    json::Array calls;
-    calls.reserve(tool_calls.size());
-    for (const auto& call : tool_calls) {
-        calls.emplace_back(
-            json::Object{{"arguments", call.arguments}, {"id", call.id}, {"name", call.name}});
-    }
-    return json::Object{
-        {"model", model}, {"provider", provider}, {"text", text}, {"tool_calls", std::move(calls)}};
-}
-
 }  // namespace tandrel::ai

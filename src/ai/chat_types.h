@@ -62,8 +62,6 @@ struct ChatResponse {
 
     void to_json(json::Writer& w) const;
     std::string to_json() const;  // compact
-    // The same object as a generic value, for answering the page.
-    json::Value to_value() const;
 };
 
 }  // namespace tandrel::ai

@@ -25,7 +25,7 @@ void ai_chat(shell::Request req) {
     if (!provider) return req.reject_text(provider.error());
     auto reply = (*provider)->chat(std::move(*messages), std::move(*tools)).await();
     if (!reply) return req.reject_text(reply.error());
-    req.resolve(reply->to_value());
+    req.resolve_json(reply->to_json());
 }
 
 void ai_test_connection(shell::Request req) {

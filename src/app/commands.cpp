@@ -30,10 +30,4 @@ bool check_accessibility_permission() {
 
 void open_accessibility_settings() {}
 
-Result<json::Value> config_value(const config::AppConfig& config) {
-    auto v = json::parse(config.to_json(json::Layout::Compact));
-    if (!v) return err(shell::json_error(v.error()));
-    return v;
-}
-
 }  // namespace tandrel::app

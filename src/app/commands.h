@@ -25,7 +25,4 @@ std::string get_config_path();
 bool check_accessibility_permission();
 void open_accessibility_settings();
 
-// A configuration as a command result, in its compact form.
-Result<json::Value> config_value(const config::AppConfig& config);
-
 }  // namespace tandrel::app

@@ -18,13 +18,6 @@ namespace {
 using config::AppConfig;
 using shell::Request;
 
-void answer(const Request& req, Result<json::Value> r) {
-    if (r)
-        req.resolve(std::move(*r));
-    else
-        req.reject_text(r.error());
-}
-
 void answer(const Request& req, const Status& s) {
     if (s)
         req.resolve(nullptr);
@@ -34,7 +27,7 @@ void answer(const Request& req, const Status& s) {
 
 void answer(const Request& req, const Result<AppConfig>& r) {
     if (!r) return req.reject_text(r.error());
-    answer(req, config_value(*r));
+    req.resolve_json(r->to_json(json::Layout::Compact));
 }
 
 Result<AppState*> state_of(const Request& req) {

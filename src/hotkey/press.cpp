@@ -33,8 +33,7 @@ void toggle_pause(shell::App& app, app::AppState& state) {
     if (!toggled) return;
     (void)config::save_config_to_disk(*toggled);  // a failed save leaves the toggle in memory
     app.runtime().spawn([&app, copy = *toggled] { pause_toggle_task(app, copy); });
-    if (auto payload = json::parse(toggled->to_json(json::Layout::Compact)))
-        (void)app.emit(kConfigUpdatedEvent, *payload);
+    (void)app.emit_json(kConfigUpdatedEvent, toggled->to_json(json::Layout::Compact));
 }
 
 void trigger_shortcut(shell::App& app, app::AppState& state, const std::string& id) {

@@ -17,7 +17,8 @@ namespace tandrel::shell {
 class EventSink {
 public:
     virtual ~EventSink() = default;
-    virtual Status emit(std::string_view event, const json::Value& payload) = 0;
+    // The payload is compact JSON text.
+    virtual Status emit(std::string_view event, std::string payload_json) = 0;
 };
 
 // The application handle: managed state, events, the runtime and the hot-key service.
@@ -43,13 +44,18 @@ public:
         return *try_state<T>();
     }
 
-    Status emit(std::string_view event, const json::Value& payload) {
-        return events_.emit(event, payload);
+    Status emit(std::string_view event, const json::Value& payload);
+    // A record already written in the compact layout.
+    Status emit_json(std::string_view event, std::string compact) {
+        return events_.emit(event, std::move(compact));
     }
     // Runs fn on the main thread and waits for it; inline when already there. The backend
     // sets how (the GTK loop, or a lock that stands for the main thread in the headless shell).
     void run_on_main(const std::function<void()>& fn) {
-        if (main_) main_(fn); else fn();
+        if (main_)
+            main_(fn);
+        else
+            fn();
     }
     void set_main_dispatcher(std::function<void(const std::function<void()>&)> d) {
         main_ = std::move(d);

@@ -2,7 +2,22 @@
 
 #include <string>
 
+#include "json/writer.h"
+#include "shell/app.h"
+
 namespace tandrel::shell {
+
+void Reply::resolve(const json::Value& v) {
+    answer(true, json::to_string(v));
+}
+
+void Reply::reject(const json::Value& v) {
+    answer(false, json::to_string(v));
+}
+
+Status App::emit(std::string_view event, const json::Value& payload) {
+    return events_.emit(event, json::to_string(payload));
+}
 
 std::string invalid_args(std::string_view key, std::string_view command, std::string_view cause) {
     std::string s = "invalid args `";

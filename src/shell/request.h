@@ -13,20 +13,22 @@ namespace tandrel::shell {
 
 class App;
 
-// Answers one call of the page exactly once: later answers are ignored.
+// Answers one call of the page exactly once: later answers are ignored. The payload travels
+// as compact JSON text, so a record keeps its members in declaration order.
 class Reply {
 public:
-    using Sink = std::function<void(bool ok, json::Value payload)>;
+    using Sink = std::function<void(bool ok, std::string payload_json)>;
     explicit Reply(Sink sink) : sink_(std::move(sink)) {}
 
-    void resolve(json::Value v) { answer(true, std::move(v)); }
-    void reject(json::Value v) { answer(false, std::move(v)); }
+    void resolve(const json::Value& v);
+    void reject(const json::Value& v);
+    void resolve_json(std::string compact) { answer(true, std::move(compact)); }
     bool answered() const { return done_.load(); }
 
 private:
-    void answer(bool ok, json::Value v) {
+    void answer(bool ok, std::string payload_json) {
         if (done_.exchange(true)) return;
-        sink_(ok, std::move(v));
+        sink_(ok, std::move(payload_json));
     }
     Sink sink_;
     std::atomic<bool> done_{false};
@@ -49,7 +51,10 @@ class Request {
 public:
     Request(std::string name, json::Value args, std::shared_ptr<Reply> reply, App& app,
             bool bytes_payload = false)
-        : name_(std::move(name)), args_(std::move(args)), reply_(std::move(reply)), app_(&app),
+        : name_(std::move(name)),
+          args_(std::move(args)),
+          reply_(std::move(reply)),
+          app_(&app),
           bytes_payload_(bytes_payload) {}
 
     const std::string& name() const { return name_; }
@@ -57,8 +62,10 @@ public:
     App& app() const { return *app_; }
     const std::shared_ptr<Reply>& reply() const { return reply_; }
 
-    void resolve(json::Value v) const { reply_->resolve(std::move(v)); }
-    void reject(json::Value v) const { reply_->reject(std::move(v)); }
+    void resolve(const json::Value& v) const { reply_->resolve(v); }
+    // A record already written in the compact layout.
+    void resolve_json(std::string compact) const { reply_->resolve_json(std::move(compact)); }
+    void reject(const json::Value& v) const { reply_->reject(v); }
     void reject_text(std::string text) const { reply_->reject(json::Value(std::move(text))); }
 
     // The shell's argument reader: the value under key, or the invalid-args text

@@ -132,8 +132,6 @@ TEST(ChatResponseWriter, CompactInDeclarationOrder) {
               R"({"text":"say \"hi\"\n","tool_calls":[{"id":"c1","name":"calc","arguments":)"
               R"({"a":[true,null],"z":1}},{"id":"c2","name":"n","arguments":null}],)"
               R"("provider":"anthropic","model":"m"})");
-    // The value handed to the page holds the same members.
-    EXPECT_EQ(calls.to_value(), js(calls.to_json()));
 }
 
 }  // namespace

@@ -126,6 +126,9 @@ TEST_F(AiCommands, ChatAnswersWithTheResponseObject) {
     ASSERT_TRUE(a.ok) << test::compact(a.value);
     EXPECT_EQ(a.value, js(R"({"text":"","tool_calls":[{"id":"ollama-0","name":"open",)"
                           R"("arguments":{"app":"x"}}],"provider":"ollama","model":"llama3"})"));
+    // The page gets the members in declaration order.
+    EXPECT_EQ(a.text, R"({"text":"","tool_calls":[{"id":"ollama-0","name":"open",)"
+                      R"("arguments":{"app":"x"}}],"provider":"ollama","model":"llama3"})");
     EXPECT_EQ(ollama.last().body, R"({"messages":[],"model":"llama3","stream":false})");
 
     ollama.answer(404, "model not found");

@@ -38,7 +38,7 @@ protected:
 };
 
 inline json::Value as_value(const config::AppConfig& c) {
-    return config_value(c).value();
+    return json::parse(c.to_json(json::Layout::Compact)).value();
 }
 
 inline json::Value text(const std::string& s) {

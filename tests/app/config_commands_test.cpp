@@ -23,6 +23,8 @@ TEST_F(AppCommands, LoadConfigCopiesTheRunningConfiguration) {
     shell::Answer a = call("load_config");
     EXPECT_TRUE(a.ok);
     EXPECT_EQ(a.value, as_value(testing::sample_config()));
+    // The page gets the compact layout, members in declaration order.
+    EXPECT_EQ(a.text, testing::sample_config().to_json(json::Layout::Compact));
 }
 
 TEST_F(AppCommands, SaveConfigWritesReplacesAndArmsTheHotKeys) {

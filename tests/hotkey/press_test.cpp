@@ -74,6 +74,8 @@ TEST_F(HotkeyHost, PressingThePauseKeyTwiceSavesEmitsAndReArmsEachTime) {
     auto payload = config::AppConfig::from_json(events[1].payload);
     ASSERT_TRUE(payload.ok()) << payload.error();
     EXPECT_EQ(*payload, expected);
+    // ...sent in the compact layout, members in declaration order.
+    EXPECT_EQ(events[1].payload_json, expected.to_json(json::Layout::Compact));
     // The second shortcut on Ctrl+A is refused at start-up and again after the second toggle.
     const std::string refused = "[tandrel] register Ctrl+A failed: hot key already registered\n";
     EXPECT_EQ(stderr_text(), refused + refused);

@@ -25,8 +25,9 @@ struct BuiltinEnv {
 
     // Calls the page's callback `handler` with payload (dropped when the view is gone).
     void callback(std::uint64_t handler, const json::Value& payload) const;
-    // Delivers event to every listener of the current page.
-    void deliver(std::string_view event, const json::Value& payload) const;
+    void callback_json(std::uint64_t handler, const std::string& payload_json) const;
+    // Delivers event, its payload in compact JSON text, to every listener of the current page.
+    void deliver(std::string_view event, const std::string& payload_json) const;
 };
 
 // A built-in group's answer to one call.

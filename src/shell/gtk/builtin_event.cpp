@@ -1,3 +1,4 @@
+#include "json/writer.h"
 #include "shell/gtk/builtin_args.h"
 #include "shell/gtk/builtin_env.h"
 
@@ -22,9 +23,9 @@ Result<std::string> event_name(const Request& req) {
     return event;
 }
 
-json::Value optional_payload(const Request& req) {
+std::string optional_payload(const Request& req) {
     const json::Value* p = req.args().find("payload");
-    return p ? *p : json::Value();
+    return json::to_string(p ? *p : json::Value());
 }
 
 // The target of emit_to: "main", {"label": "main"} or {"kind": "Any"} reach this window.

@@ -55,20 +55,22 @@ BuiltinResult text_answer(std::string text) {
 }
 
 void BuiltinEnv::callback(std::uint64_t handler, const json::Value& payload) const {
+    callback_json(handler, json::to_string(payload));
+}
+
+void BuiltinEnv::callback_json(std::uint64_t handler, const std::string& payload_json) const {
     if (!window.view) return;
     std::string js = "window.__TANDREL_IPC__&&window.__TANDREL_IPC__.callback(" +
-                     std::to_string(handler) + "," + json::to_string(payload) + ");";
+                     std::to_string(handler) + "," + payload_json + ");";
     webkit_web_view_evaluate_javascript(window.view, js.c_str(), -1, nullptr, nullptr, nullptr,
                                         nullptr, nullptr);
 }
 
-void BuiltinEnv::deliver(std::string_view event, const json::Value& payload) const {
+void BuiltinEnv::deliver(std::string_view event, const std::string& payload_json) const {
+    const std::string name = json::to_string(json::Value(std::string(event)));
     for (const auto& l : events.listeners(event)) {
-        json::Object o;
-        o.emplace("event", std::string(event));
-        o.emplace("id", json::Value::u64(l.event_id));
-        o.emplace("payload", payload);
-        callback(l.handler, json::Value(std::move(o)));
+        callback_json(l.handler, "{\"event\":" + name + ",\"id\":" + std::to_string(l.event_id) +
+                                     ",\"payload\":" + payload_json + "}");
     }
 }
 

@@ -13,10 +13,11 @@ class GtkEventSink : public EventSink {
 public:
     void attach(BuiltinEnv* env) { env_ = env; }
 
-    Status emit(std::string_view event, const json::Value& payload) override {
+    Status emit(std::string_view event, std::string payload_json) override {
         if (!env_) return err("no page to send " + std::string(event) + " to");
-        post_to_main(
-            [env = env_, event = std::string(event), payload] { env->deliver(event, payload); });
+        post_to_main([env = env_, event = std::string(event), payload = std::move(payload_json)] {
+            env->deliver(event, payload);
+        });
         return {};
     }
 

@@ -19,11 +19,9 @@ void send(WebKitScriptMessageReply* reply, JSCContext* js, std::string text) {
     });
 }
 
-std::string envelope(bool ok, const json::Value& payload) {
-    json::Object o;
-    o.emplace("ok", ok);
-    o.emplace("payload", payload);
-    return json::to_string(json::Value(std::move(o)));
+std::string envelope(bool ok, const std::string& payload_json) {
+    return std::string(ok ? "{\"ok\":true,\"payload\":" : "{\"ok\":false,\"payload\":") +
+           payload_json + "}";
 }
 
 }  // namespace
@@ -33,19 +31,20 @@ ScriptReply::ScriptReply(WebKitScriptMessageReply* reply, JSCContext* js)
 
 ScriptReply::~ScriptReply() {
     if (!answered_.exchange(true)) {
-        send(reply_, js_, envelope(false, json::Value("command ended without a reply")));
+        send(reply_, js_,
+             envelope(false, json::to_string(json::Value("command ended without a reply"))));
     }
 }
 
-void ScriptReply::answer(bool ok, const json::Value& payload) {
+void ScriptReply::answer(bool ok, const std::string& payload_json) {
     if (answered_.exchange(true)) return;
-    send(reply_, js_, envelope(ok, payload));
+    send(reply_, js_, envelope(ok, payload_json));
 }
 
 std::shared_ptr<Reply> ScriptReply::make(WebKitScriptMessageReply* reply, JSCContext* js) {
     auto promise = std::make_shared<ScriptReply>(reply, js);
     return std::make_shared<Reply>(
-        [promise](bool ok, json::Value payload) { promise->answer(ok, payload); });
+        [promise](bool ok, std::string payload) { promise->answer(ok, payload); });
 }
 
 }  // namespace tandrel::shell::gtk

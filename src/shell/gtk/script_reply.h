@@ -20,7 +20,8 @@ public:
     ScriptReply(const ScriptReply&) = delete;
     ScriptReply& operator=(const ScriptReply&) = delete;
 
-    void answer(bool ok, const json::Value& payload);
+    // payload_json: compact JSON text.
+    void answer(bool ok, const std::string& payload_json);
 
     // A Reply whose answers reach this promise.
     static std::shared_ptr<Reply> make(WebKitScriptMessageReply* reply, JSCContext* js);

@@ -5,21 +5,25 @@
 #include <string_view>
 #include <vector>
 
+#include "json/parse.h"
 #include "shell/app.h"
 
 namespace tandrel::shell {
 
 struct RecordedEvent {
     std::string name;
-    json::Value payload;
+    json::Value payload;       // as the page's listeners read it
+    std::string payload_json;  // as it was sent
 };
 
 // Stands for the page's listeners: keeps every emitted event, in order.
 class EventRecorder : public EventSink {
 public:
-    Status emit(std::string_view event, const json::Value& payload) override {
+    Status emit(std::string_view event, std::string payload_json) override {
+        auto payload = json::parse(payload_json);
+        if (!payload) return err("event payload is no JSON: " + payload.error());
         std::lock_guard lock(mutex_);
-        events_.push_back({std::string(event), payload});
+        events_.push_back({std::string(event), std::move(*payload), std::move(payload_json)});
         return {};
     }
 

@@ -3,6 +3,7 @@
 #include <memory>
 #include <utility>
 
+#include "json/parse.h"
 #include "shell/request.h"
 
 namespace tandrel::shell {
@@ -32,10 +33,12 @@ void HeadlessShell::on_main(const std::function<void()>& fn) {
 std::future<Answer> HeadlessShell::call(std::string name, json::Value args, bool bytes) {
     auto promise = std::make_shared<std::promise<Answer>>();
     std::future<Answer> answer = promise->get_future();
-    auto reply = std::make_shared<Reply>([promise](bool ok, json::Value v) {
+    auto reply = std::make_shared<Reply>([promise](bool ok, std::string text) {
         auto answer = std::make_unique<Answer>();
-        answer->ok = ok;
-        answer->value = std::move(v);
+        auto value = json::parse(text);
+        answer->ok = ok && value.ok();
+        answer->value = value ? std::move(*value) : json::Value("reply is no JSON: " + text);
+        answer->text = std::move(text);
         promise->set_value(std::move(*answer));
     });
     bool handled = false;
@@ -54,7 +57,7 @@ std::future<Answer> HeadlessShell::invoke_async(std::string name, json::Value ar
 namespace {
 
 Answer await_answer(std::future<Answer> answer, std::chrono::seconds limit) {
-    const Answer none{false, json::Value("no reply from the command")};
+    const Answer none{false, json::Value("no reply from the command"), {}};
     if (answer.wait_for(limit) != std::future_status::ready) return none;
     try {
         return answer.get();

@@ -21,7 +21,8 @@ namespace tandrel::shell {
 // What a call of the page got back: resolved (ok) or rejected, with its JSON value.
 struct Answer {
     bool ok = false;
-    json::Value value;
+    json::Value value;  // as the page reads it
+    std::string text;   // the compact JSON text that was sent
 };
 
 // A shell without a window, for tests: the application handle with a fake hot-key service and
