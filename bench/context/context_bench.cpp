@@ -20,21 +20,24 @@ BENCHMARK(BM_BuildAppContext);
 void BM_AuthorizeGranted(benchmark::State& state) {
     const auto ctx = context::build_app_context({});
     const shell::Call call{"shell:window|inner_size", "main", "main", "http://127.0.0.1:1420/"};
-    for (auto _ : state) benchmark::DoNotOptimize(shell::authorize(ctx, call));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(shell::authorize(ctx, call));
 }
 BENCHMARK(BM_AuthorizeGranted);
 
 void BM_AuthorizeAppCommand(benchmark::State& state) {
     const auto ctx = context::build_app_context({});
     const shell::Call call{"load_config", "main", "main", "http://127.0.0.1:1420/index.html"};
-    for (auto _ : state) benchmark::DoNotOptimize(shell::authorize(ctx, call));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(shell::authorize(ctx, call));
 }
 BENCHMARK(BM_AuthorizeAppCommand);
 
 void BM_CheckOpenUrl(benchmark::State& state) {
     const auto grants = context::resolve_permission_grants();
     const std::string url = "https://example.com/" + std::string(2000, 'a');
-    for (auto _ : state) benchmark::DoNotOptimize(shell::check_open_url(grants, url));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(shell::check_open_url(grants, url));
 }
 BENCHMARK(BM_CheckOpenUrl);
 

@@ -7,7 +7,6 @@
 
 namespace tandrel::actions {
 
-
 namespace {
 
 constexpr char32_t kCapitalSigma = 0x03A3;

@@ -21,8 +21,8 @@ public:
 
     // Runs f(T&) under the lock. f may return void or a value.
     template <class F>
-    auto with(F&& f) -> Result<std::conditional_t<std::is_void_v<std::invoke_result_t<F, T&>>,
-                                                  void, std::invoke_result_t<F, T&>>> {
+    auto with(F&& f) -> Result<std::conditional_t<std::is_void_v<std::invoke_result_t<F, T&>>, void,
+                                                  std::invoke_result_t<F, T&>>> {
         std::lock_guard lock(mutex_);
         if (poisoned_) return err(kPoisonedLock);
         try {

@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-#include "common/utf8.h"
 #include <utility>
+#include "common/utf8.h"
 
 namespace tandrel::platform {
 

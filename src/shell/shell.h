@@ -11,7 +11,7 @@ namespace tandrel::shell {
 
 // What the host hands a shell backend before it is built.
 struct ShellSetup {
-    bool url_opener = false;  // the URL-opener plugin, with its defaults
+    bool url_opener = false;      // the URL-opener plugin, with its defaults
     bool global_hotkeys = false;  // the global hot-key plugin
     // The one handler of every hot key, called with the service's table lock held.
     std::function<void(App&, const KeyCombo&, KeyState)> hotkey_handler;

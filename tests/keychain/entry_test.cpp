@@ -4,8 +4,8 @@
 #include <optional>
 #include <string>
 
-#include "keychain/support.h"
 #include "common/utf8.h"
+#include "keychain/support.h"
 #include "platform/credential_store.h"
 
 namespace tandrel::platform {

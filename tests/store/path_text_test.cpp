@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "platform/files.h"
 #include "common/utf8.h"
+#include "platform/files.h"
 #include "platform/path_text.h"
 
 namespace tandrel::platform {

@@ -9,8 +9,8 @@
 #include <string>
 #include <utility>
 
-#include "platform/files.h"
 #include "common/utf8.h"
+#include "platform/files.h"
 #include "platform/path_text.h"
 
 namespace tandrel::platform {
