@@ -22,19 +22,18 @@ std::mutex save_mutex;
 // A configuration file that start-up found but could not read; the first save keeps it under
 // another name before replacing it, so a file of a newer version is never lost. Behind
 // save_mutex.
-struct Unreadable {
-    fs::path path;
-};
-std::optional<Unreadable> unreadable;
+std::optional<fs::path> unreadable;
 
 void note_unreadable(const fs::path& path) {
     std::lock_guard guard(save_mutex);
-    unreadable = Unreadable{path};
+    unreadable = path;
 }
 
-// The cause when the file at `path` is there and does not read as a configuration.
+// The cause when the file at `path` is there and does not read as a configuration. A folder there
+// is no file to keep: the save's rename refuses it as before.
 std::optional<std::string> unreadable_cause(const fs::path& path) {
-    if (!platform::has_attributes(path)) return std::nullopt;
+    std::error_code ec;
+    if (!platform::has_attributes(path) || fs::is_directory(path, ec)) return std::nullopt;
     auto text = platform::read_text(path);
     if (!text) return "read " + platform::path_text(path) + ": " + text.error();
     auto config = AppConfig::from_json_text(*text);
@@ -62,7 +61,7 @@ Status keep_unreadable(const fs::path& target, const std::string& cause) {
 
 // Called under save_mutex and the lock file, before the configuration file is replaced.
 Status keep_if_unreadable(const fs::path& path, const fs::path& target) {
-    if (!unreadable || unreadable->path != path) return {};
+    if (unreadable != path) return {};
     if (auto cause = unreadable_cause(target)) {
         if (Status s = keep_unreadable(target, *cause); !s) return s;
     }

@@ -120,6 +120,7 @@ TEST(SaveConfig, ARefusedRenameKeepsTheTemporaryFileAndTheOldState) {
     TempConfigHome home;
     // A non-empty directory where the file should be: the rename cannot replace it.
     write_file(home.config_file() / "keep", "x");
+    ASSERT_FALSE(load_config_from_disk());  // no file to keep aside either
     const AppConfig config = testing::sample_config();
     Status s = save_config_to_disk(config);
     ASSERT_FALSE(s);
@@ -127,6 +128,7 @@ TEST(SaveConfig, ARefusedRenameKeepsTheTemporaryFileAndTheOldState) {
     const fs::path tmp = home.config_file().parent_path() / "shortcuts.json.tmp";
     EXPECT_EQ(read_file(tmp), config.to_json(json::Layout::Indented));
     EXPECT_EQ(read_file(home.config_file() / "keep"), "x");
+    EXPECT_FALSE(fs::exists(home.config_file().string() + ".unreadable"));
 }
 
 TEST(SaveConfig, DirectoryAndWriteFailuresNameTheirPath) {
