@@ -1,5 +1,6 @@
 // Load (read, parse, upgrade) and save of a 10,000-shortcut configuration, beside a raw
-// write + fsync + rename of the same bytes as the yardstick for the save.
+// write + fsync + rename of the same bytes as the yardstick for the save, and the lock that
+// serialises saves.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -8,6 +9,7 @@
 #include <string>
 
 #include "config/store.h"
+#include "platform/files.h"
 #include "store/samples.h"
 #include "store/temp_home.h"
 
@@ -76,6 +78,28 @@ void BM_RawWriteFsyncRenameDirSync(benchmark::State& state) {
     raw_write(state, true);
 }
 
+// What serialising saves across processes adds to each: open, lock, unlock and close the lock
+// file.
+void BM_LockFileOnly(benchmark::State& state) {
+    testing::TempDir dir;
+    const auto path = dir.path() / "shortcuts.json.lock";
+    for (auto _ : state) {
+        auto lock = platform::lock_file(path);
+        if (!lock) return state.SkipWithError(lock.error().c_str());
+    }
+}
+
+// A small configuration, where fixed costs such as the lock weigh most.
+void BM_SaveDefaults(benchmark::State& state) {
+    testing::TempConfigHome home;
+    for (auto _ : state) {
+        if (Status s = save_config_to_disk(AppConfig::defaults()); !s)
+            return state.SkipWithError(s.error().c_str());
+    }
+}
+
+BENCHMARK(BM_LockFileOnly)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SaveDefaults)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LoadAndMigrate)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Save)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SerializeOnly)->Unit(benchmark::kMillisecond);

@@ -15,4 +15,14 @@ std::string path_text(const std::filesystem::path& p) {
 #endif
 }
 
+Result<std::filesystem::path> path_from_text(std::string_view text) {
+    if (text.find('\0') != std::string_view::npos) return err(kNulInPath);
+    // Explicitly: a narrow string would go through the ANSI code page on Windows.
+#ifdef _WIN32
+    return std::filesystem::path(to_wide(text));
+#else
+    return std::filesystem::path(std::string(text));
+#endif
+}
+
 }  // namespace tandrel::platform

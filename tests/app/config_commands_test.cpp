@@ -1,9 +1,15 @@
 #include <gmock/gmock.h>
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
+#include <algorithm>
 #include <filesystem>
 
+#include "app/run.h"
 #include "app_fixture.h"
 #include "json/parse.h"
+#include "shell/headless/headless_backend.h"
 #include "store/samples.h"
 
 namespace tandrel::app {
@@ -17,6 +23,27 @@ using testing::write_file;
 json::Value parse(const std::string& s) {
     return json::parse(s).value();
 }
+
+using ::testing::AnyOf;
+using ::testing::Eq;
+using ::testing::Matcher;
+
+// The system's texts for the failures below; Wine words Windows' messages its own way.
+#ifdef _WIN32
+const Matcher<json::Value> kNotFound =
+    AnyOf(Eq(text("The system cannot find the file specified. (os error 2)")),
+          Eq(text("File not found. (os error 2)")));
+const Matcher<json::Value> kPathNotFound =
+    AnyOf(Eq(text("The system cannot find the path specified. (os error 3)")),
+          Eq(text("Path not found. (os error 3)")));
+const Matcher<json::Value> kRenameOntoFolder =
+    AnyOf(Eq(text("rename: Access is denied. (os error 5)")),
+          Eq(text("rename: Access denied. (os error 5)")));
+#else
+const Matcher<json::Value> kNotFound = Eq(text("No such file or directory (os error 2)"));
+const Matcher<json::Value> kPathNotFound = kNotFound;
+const Matcher<json::Value> kRenameOntoFolder = Eq(text("rename: Is a directory (os error 21)"));
+#endif
 
 TEST_F(AppCommands, LoadConfigCopiesTheRunningConfiguration) {
     start(testing::sample_config());
@@ -76,7 +103,7 @@ TEST_F(AppCommands, AFailedSaveLeavesTheRunningConfiguration) {
     write_file(home_.config_file() / "occupied", "x");  // the rename cannot replace a folder
     shell::Answer a = call("save_config", json::Object{{"newConfig", json::Object{}}});
     EXPECT_FALSE(a.ok);
-    EXPECT_EQ(a.value, text("rename: Is a directory (os error 21)"));
+    EXPECT_THAT(a.value, kRenameOntoFolder);
     EXPECT_EQ(running(), testing::sample_config());
     EXPECT_EQ(read_file(home_.config_file().parent_path() / "shortcuts.json.tmp"),
               AppConfig{}.to_json(json::Layout::Indented));
@@ -128,19 +155,94 @@ TEST_F(AppCommands, ImportFailuresCarryTheCauseAlone) {
     write_file(home_.root() / "latin1.json", "{\"pauseHotkey\": \"F\xFC\"}");
     const struct {
         std::string file;
-        std::string error;
+        Matcher<json::Value> error;
     } cases[] = {
-        {"bad.json", "invalid type: integer `1`, expected struct Shortcut at line 3 column 5"},
-        {"latin1.json", "stream did not contain valid UTF-8"},
-        {"none.json", "No such file or directory (os error 2)"},
+        {"bad.json",
+         Eq(text("invalid type: integer `1`, expected struct Shortcut at line 3 column 5"))},
+        {"latin1.json", Eq(text("stream did not contain valid UTF-8"))},
+        {"none.json", kNotFound},
     };
     for (const auto& c : cases) {
         shell::Answer a =
             call("import_profile", json::Object{{"path", (home_.root() / c.file).string()}});
         EXPECT_FALSE(a.ok);
-        EXPECT_EQ(a.value, text(c.error));
+        EXPECT_THAT(a.value, c.error) << c.file;
     }
 }
+
+// A file this version cannot read (one of a newer version) survives the first save: start-up
+// and the page see the defaults as before, and the file is kept beside under its own name.
+TEST(AppStart, AnUnreadableFileIsKeptBeforeTheFirstSaveReplacesIt) {
+    testing::TempConfigHome home;
+    const std::string newer =
+        R"({"shortcuts":[{"id":"a","name":"A","trigger":{"kind":"hotkey","combo":"F1"},)"
+        R"("actions":[{"kind":"scroll","lines":3}]}]})";
+    write_file(home.config_file(), newer);
+    json::Value loaded;
+    shell::Answer saved;
+    shell::HeadlessBackend backend([&](shell::HeadlessShell& shell) {
+        loaded = shell.invoke("load_config").value;
+        saved = shell.invoke("save_config", json::Object{{"newConfig", json::Object{}}});
+    });
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(run(backend), 0);
+    const std::string said = ::testing::internal::GetCapturedStderr();
+
+    EXPECT_EQ(loaded, as_value(AppConfig::defaults()));
+    EXPECT_TRUE(saved.ok);
+    EXPECT_TRUE(saved.value.is_null());
+    const fs::path kept = home.config_file().string() + ".unreadable";
+    EXPECT_EQ(read_file(kept), newer);
+    EXPECT_EQ(read_file(home.config_file()), AppConfig{}.to_json(json::Layout::Indented));
+    EXPECT_THAT(said, ::testing::StartsWith("[tandrel] "));
+    EXPECT_THAT(said, ::testing::HasSubstr(kept.string()));
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+}
+
+TEST_F(AppCommands, PathsWithANulAreRefusedAndNothingIsCreated) {
+    start();
+    write_file(home_.root() / "p.json", AppConfig::defaults().to_json(json::Layout::Indented));
+    // As the page sends it: "\u0000" inside the JSON text.
+    std::string dir = home_.root().string();
+    std::replace(dir.begin(), dir.end(), '\\', '/');  // Windows takes both; JSON needs no escape
+    const json::Value args = parse(R"({"path": ")" + dir + R"(/p.json\u0000.evil"})");
+    const json::Value refused = text("file name contained an unexpected NUL byte");
+    EXPECT_EQ(call("export_profile", args).value, refused);
+    EXPECT_EQ(call("import_profile", args).value, refused);
+    EXPECT_EQ(read_file(home_.root() / "p.json"),
+              AppConfig::defaults().to_json(json::Layout::Indented));
+    EXPECT_FALSE(fs::exists(home_.root() / "p.json.evil"));
+}
+
+TEST_F(AppCommands, ExportToAFolderPathCreatesNothing) {
+    start();
+    const std::string target = (home_.root() / "made" / "up").string() + "/";
+    shell::Answer a = call("export_profile", json::Object{{"path", target}});
+    EXPECT_FALSE(a.ok);
+    EXPECT_THAT(a.value, kPathNotFound);
+    EXPECT_FALSE(fs::exists(home_.root() / "made"));
+}
+
+#ifdef _WIN32
+TEST_F(AppCommands, ImportOfADeviceIsRefusedAtOnce) {
+    shell::Answer a = call("import_profile", json::Object{{"path", "NUL"}});
+    EXPECT_FALSE(a.ok);
+    EXPECT_EQ(a.value, text("not a regular file"));
+}
+#else
+// Nobody writes into the FIFO: the command still answers at once, so the main thread and every
+// command behind it go on.
+TEST_F(AppCommands, ImportOfAFifoOrADeviceIsRefusedAtOnce) {
+    const fs::path fifo = home_.root() / "pipe";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& path : {fifo.string(), std::string("/dev/zero")}) {
+        shell::Answer a = call("import_profile", json::Object{{"path", path}});
+        EXPECT_FALSE(a.ok);
+        EXPECT_EQ(a.value, text("not a regular file")) << path;
+    }
+    EXPECT_TRUE(call("load_config").ok);
+}
+#endif
 
 }  // namespace
 }  // namespace tandrel::app

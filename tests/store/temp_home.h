@@ -1,15 +1,22 @@
 #pragma once
 
+#ifdef _WIN32
+#include "windows/roaming_app_data.h"
+#else
 #include <stdlib.h>
 #include <unistd.h>
+#endif
 
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <random>
 #include <sstream>
 #include <string>
 
 namespace tandrel::testing {
+
+#ifndef _WIN32
 
 // Sets an environment variable for one scope and puts the old value back.
 class ScopedEnv {
@@ -35,12 +42,21 @@ private:
     std::optional<std::string> old_;
 };
 
+#endif
+
 // A fresh directory that is removed with everything in it at the end of the scope.
 class TempDir {
 public:
     explicit TempDir(const std::filesystem::path& base = std::filesystem::temp_directory_path()) {
+#ifdef _WIN32
+        std::random_device rd;
+        do {
+            path_ = base / ("tandrel-" + std::to_string(rd()));
+        } while (!std::filesystem::create_directory(path_));
+#else
         std::string tmpl = (base / "tandrel-XXXXXX").string();
         path_ = ::mkdtemp(tmpl.data());
+#endif
     }
     ~TempDir() {
         std::error_code ec;
@@ -49,26 +65,47 @@ public:
     }
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
-    const std::filesystem::path& path() const { return path_; }
+    const std::filesystem::path& path() const {
+        return path_;
+    }
 
 private:
     std::filesystem::path path_;
 };
 
-// XDG_CONFIG_HOME pointed at a temporary folder, so the configuration lives in
-// home()/"Tandrel"/"shortcuts.json".
+// The configuration folder's parent pointed at a temporary folder, so the configuration lives
+// in home()/"Tandrel"/"shortcuts.json": XDG_CONFIG_HOME, or on Windows the roaming AppData
+// folder (the registry's; its tests share the ctest resource lock "roaming_app_data").
 class TempConfigHome {
 public:
+#ifdef _WIN32
+    explicit TempConfigHome(
+        const std::filesystem::path& base = std::filesystem::temp_directory_path())
+        : dir_(base),
+          env_((std::filesystem::create_directory(dir_.path() / "config"),
+                dir_.path() / "config")) {}
+#else
     explicit TempConfigHome(
         const std::filesystem::path& base = std::filesystem::temp_directory_path())
         : dir_(base), env_("XDG_CONFIG_HOME", (dir_.path() / "config").c_str()) {}
-    std::filesystem::path home() const { return dir_.path() / "config"; }
-    std::filesystem::path config_file() const { return home() / "Tandrel" / "shortcuts.json"; }
-    const std::filesystem::path& root() const { return dir_.path(); }
+#endif
+    std::filesystem::path home() const {
+        return dir_.path() / "config";
+    }
+    std::filesystem::path config_file() const {
+        return home() / "Tandrel" / "shortcuts.json";
+    }
+    const std::filesystem::path& root() const {
+        return dir_.path();
+    }
 
 private:
     TempDir dir_;
+#ifdef _WIN32
+    ScopedRoamingAppData env_;
+#else
     ScopedEnv env_;
+#endif
 };
 
 // Runs the scope in another working directory.
