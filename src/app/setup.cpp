@@ -24,11 +24,12 @@ shell::ShellSetup make_shell_setup(config::AppConfig loaded) {
     setup.url_opener = true;
     setup.global_hotkeys = true;
     setup.hotkey_handler = hotkey::on_hotkey;
-    setup.manage = [copy = loaded](shell::App& app) {
+    // Called once, when the shell is built.
+    setup.manage = [copy = loaded](shell::App& app) mutable {
         auto state = std::make_shared<AppState>();
         (void)state->config.with([&](config::AppConfig& c) { c = copy; });
         app.manage(std::move(state));
-        app.manage(std::make_shared<hotkey::PauseSaves>());
+        app.manage(std::make_shared<hotkey::PauseSaves>(std::move(copy)));
     };
     setup.setup = [owned = std::move(loaded)](shell::App& app) {
         on_setup(owned, app);
