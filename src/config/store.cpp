@@ -1,6 +1,9 @@
 #include "config/store.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <mutex>
+#include <optional>
 #include <utility>
 
 #include "platform/files.h"
@@ -10,6 +13,64 @@
 namespace tandrel::config {
 
 namespace fs = std::filesystem;
+
+namespace {
+
+// Threads of this process save one at a time; the lock file does the same across processes.
+std::mutex save_mutex;
+
+// A configuration file that start-up found but could not read; the first save keeps it under
+// another name before replacing it, so a file of a newer version is never lost. Behind
+// save_mutex.
+struct Unreadable {
+    fs::path path;
+};
+std::optional<Unreadable> unreadable;
+
+void note_unreadable(const fs::path& path) {
+    std::lock_guard guard(save_mutex);
+    unreadable = Unreadable{path};
+}
+
+// The cause when the file at `path` is there and does not read as a configuration.
+std::optional<std::string> unreadable_cause(const fs::path& path) {
+    if (!platform::has_attributes(path)) return std::nullopt;
+    auto text = platform::read_text(path);
+    if (!text) return "read " + platform::path_text(path) + ": " + text.error();
+    auto config = AppConfig::from_json_text(*text);
+    if (!config) return "parse: " + config.error();
+    return std::nullopt;
+}
+
+// Gives the unreadable file at `target` the first free name of "{name}.unreadable",
+// "{name}.unreadable-2", ... and says so on standard error.
+Status keep_unreadable(const fs::path& target, const std::string& cause) {
+    for (int n = 1; n <= 100; ++n) {
+        fs::path kept = target;
+        kept += n == 1 ? ".unreadable" : ".unreadable-" + std::to_string(n);
+        auto added = platform::add_name(target, kept);
+        if (!added) return err("keep " + platform::path_text(kept) + ": " + added.error());
+        if (*added) {
+            const std::string line = "[tandrel] the configuration file did not read (" + cause +
+                                     "); kept it as " + platform::path_text(kept) + "\n";
+            std::fwrite(line.data(), 1, line.size(), stderr);
+            return {};
+        }
+    }
+    return err("keep " + platform::path_text(target) + ": no free name");
+}
+
+// Called under save_mutex and the lock file, before the configuration file is replaced.
+Status keep_if_unreadable(const fs::path& path, const fs::path& target) {
+    if (!unreadable || unreadable->path != path) return {};
+    if (auto cause = unreadable_cause(target)) {
+        if (Status s = keep_unreadable(target, *cause); !s) return s;
+    }
+    unreadable.reset();
+    return {};
+}
+
+}  // namespace
 
 fs::path config_dir() {
     return platform::roaming_app_data().value_or(fs::path(".")) / "Tandrel";
@@ -23,9 +84,15 @@ Result<AppConfig> load_config_from_disk() {
     const fs::path path = config_path();
     if (!platform::has_attributes(path)) return AppConfig::defaults();
     auto text = platform::read_text(path);
-    if (!text) return err("read " + platform::path_text(path) + ": " + text.error());
+    if (!text) {
+        note_unreadable(path);
+        return err("read " + platform::path_text(path) + ": " + text.error());
+    }
     auto config = AppConfig::from_json_text(*text);
-    if (!config) return err("parse: " + config.error());
+    if (!config) {
+        note_unreadable(path);
+        return err("parse: " + config.error());
+    }
     migrate_config(*config);
     return config;
 }
@@ -51,37 +118,54 @@ Status save_config_to_disk(const AppConfig& config) {
     }
     const fs::path path = config_path();
     const std::string text = config.to_json(json::Layout::Indented);
-    fs::path tmp = path;
-    tmp.replace_extension("json.tmp");
+
+    std::lock_guard guard(save_mutex);
+    // Around write, flush and rename, so two instances never share the temporary file.
+    const fs::path lock_path = dir / "shortcuts.json.lock";
+    auto lock = platform::lock_file(lock_path);
+    if (!lock) return err("lock " + platform::path_text(lock_path) + ": " + lock.error());
+    // A link at the file's place (dotfiles kept elsewhere) is written through: the file it names
+    // is replaced, beside itself.
+    auto target = platform::final_target(path);
+    if (!target) return err("write " + platform::path_text(path) + ": " + target.error());
+    fs::path tmp = *target;
+    tmp += ".tmp";
     // Flushed before the rename and owner-only: the file holds the API key, and a crash right
     // after the rename must not leave an empty configuration behind.
     if (Status s = platform::write_file(tmp, text, {.owner_only = true, .sync = true}); !s) {
         return err("write " + platform::path_text(tmp) + ": " + s.error());
     }
-    if (Status s = platform::rename_over(tmp, path); !s) return err("rename: " + s.error());
-    (void)platform::sync_dir(dir);  // durability only: the rename itself has succeeded
+    if (Status s = keep_if_unreadable(path, *target); !s) return s;
+    if (Status s = platform::rename_over(tmp, *target); !s) return err("rename: " + s.error());
+    (void)platform::sync_dir(target->parent_path());  // durability only: the rename succeeded
     return {};
 }
 
 Result<std::string> export_profile(std::string_view path, Guarded<AppConfig>& state) {
+    auto target = platform::path_from_text(path);
+    if (!target) return std::move(target).take_error();
     auto written = state.with([&](AppConfig& current) -> Result<std::string> {
         AppConfig copy = current;
         if (copy.ai_config) copy.ai_config->api_key.clear();
         const std::string text = copy.to_json(json::Layout::Indented);
-        const fs::path target(path);
-        if (Status s = platform::create_dirs(target.parent_path()); !s) {
-            return std::move(s).take_error();
+        // A path that names a folder ("dir/") cannot be written; nothing is created for it.
+        const fs::path name = target->filename();
+        if (!name.empty() && name != "." && name != "..") {
+            if (Status s = platform::create_dirs(target->parent_path()); !s) {
+                return std::move(s).take_error();
+            }
         }
-        // Through a file beside the target, so a failed export leaves no partial file there.
-        if (Status s = platform::replace_file(target, text); !s) return std::move(s).take_error();
-        return platform::path_text(target);
+        if (Status s = platform::replace_file(*target, text); !s) return std::move(s).take_error();
+        return platform::path_text(*target);
     });
     if (!written) return std::move(written).take_error();
     return std::move(*written);
 }
 
 Result<AppConfig> import_profile(std::string_view path) {
-    auto text = platform::read_text(fs::path(path));
+    auto file = platform::path_from_text(path);
+    if (!file) return std::move(file).take_error();
+    auto text = platform::read_text(*file);
     if (!text) return std::move(text).take_error();
     return AppConfig::from_json_text(*text);
 }

@@ -1,9 +1,12 @@
 #include <gmock/gmock.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 
+#include "app/run.h"
 #include "app_fixture.h"
 #include "json/parse.h"
+#include "shell/headless/headless_backend.h"
 #include "store/samples.h"
 
 namespace tandrel::app {
@@ -140,6 +143,71 @@ TEST_F(AppCommands, ImportFailuresCarryTheCauseAlone) {
         EXPECT_FALSE(a.ok);
         EXPECT_EQ(a.value, text(c.error));
     }
+}
+
+// A file this version cannot read (one of a newer version) survives the first save: start-up
+// and the page see the defaults as before, and the file is kept beside under its own name.
+TEST(AppStart, AnUnreadableFileIsKeptBeforeTheFirstSaveReplacesIt) {
+    testing::TempConfigHome home;
+    const std::string newer =
+        R"({"shortcuts":[{"id":"a","name":"A","trigger":{"kind":"hotkey","combo":"F1"},)"
+        R"("actions":[{"kind":"scroll","lines":3}]}]})";
+    write_file(home.config_file(), newer);
+    json::Value loaded;
+    shell::Answer saved;
+    shell::HeadlessBackend backend([&](shell::HeadlessShell& shell) {
+        loaded = shell.invoke("load_config").value;
+        saved = shell.invoke("save_config", json::Object{{"newConfig", json::Object{}}});
+    });
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(run(backend), 0);
+    const std::string said = ::testing::internal::GetCapturedStderr();
+
+    EXPECT_EQ(loaded, as_value(AppConfig::defaults()));
+    EXPECT_TRUE(saved.ok);
+    EXPECT_TRUE(saved.value.is_null());
+    const fs::path kept = home.config_file().string() + ".unreadable";
+    EXPECT_EQ(read_file(kept), newer);
+    EXPECT_EQ(read_file(home.config_file()), AppConfig{}.to_json(json::Layout::Indented));
+    EXPECT_THAT(said, ::testing::StartsWith("[tandrel] "));
+    EXPECT_THAT(said, ::testing::HasSubstr(kept.string()));
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+}
+
+TEST_F(AppCommands, PathsWithANulAreRefusedAndNothingIsCreated) {
+    start();
+    write_file(home_.root() / "p.json", AppConfig::defaults().to_json(json::Layout::Indented));
+    // As the page sends it: "\u0000" inside the JSON text.
+    const json::Value args =
+        parse(R"({"path": ")" + home_.root().string() + R"(/p.json\u0000.evil"})");
+    const json::Value refused = text("file name contained an unexpected NUL byte");
+    EXPECT_EQ(call("export_profile", args).value, refused);
+    EXPECT_EQ(call("import_profile", args).value, refused);
+    EXPECT_EQ(read_file(home_.root() / "p.json"),
+              AppConfig::defaults().to_json(json::Layout::Indented));
+    EXPECT_FALSE(fs::exists(home_.root() / "p.json.evil"));
+}
+
+TEST_F(AppCommands, ExportToAFolderPathCreatesNothing) {
+    start();
+    const std::string target = (home_.root() / "made" / "up").string() + "/";
+    shell::Answer a = call("export_profile", json::Object{{"path", target}});
+    EXPECT_FALSE(a.ok);
+    EXPECT_EQ(a.value, text("No such file or directory (os error 2)"));
+    EXPECT_FALSE(fs::exists(home_.root() / "made"));
+}
+
+// Nobody writes into the FIFO: the command still answers at once, so the main thread and every
+// command behind it go on.
+TEST_F(AppCommands, ImportOfAFifoOrADeviceIsRefusedAtOnce) {
+    const fs::path fifo = home_.root() / "pipe";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& path : {fifo.string(), std::string("/dev/zero")}) {
+        shell::Answer a = call("import_profile", json::Object{{"path", path}});
+        EXPECT_FALSE(a.ok);
+        EXPECT_EQ(a.value, text("not a regular file")) << path;
+    }
+    EXPECT_TRUE(call("load_config").ok);
 }
 
 }  // namespace

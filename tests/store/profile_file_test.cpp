@@ -1,8 +1,14 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 #include "common/guarded.h"
 #include "config/store.h"
@@ -138,6 +144,180 @@ TEST(ImportProfile, FailuresGiveTheCauseAlone) {
         auto r = import_profile((dir.path() / c.file).string());
         ASSERT_FALSE(r) << c.file;
         EXPECT_EQ(r.error(), c.error);
+    }
+}
+
+// Runs `f` as a user without the right to bypass file permissions, and returns its text: in a
+// child that drops root when the tests run as root, directly otherwise.
+std::string unprivileged(const std::function<std::string()>& f) {
+    if (::geteuid() != 0) return f();
+    int out[2];
+    if (::pipe(out) != 0) return "pipe failed";
+    const pid_t pid = fork();
+    if (pid == 0) {
+        std::string text = "could not drop root";
+        if (::setgid(65534) == 0 && ::setuid(65534) == 0) text = f();
+        (void)!::write(out[1], text.data(), text.size());
+        _exit(0);
+    }
+    ::close(out[1]);
+    std::string text;
+    char buf[512];
+    for (ssize_t n; (n = ::read(out[0], buf, sizeof buf)) > 0;)
+        text.append(buf, static_cast<std::size_t>(n));
+    ::close(out[0]);
+    ::waitpid(pid, nullptr, 0);
+    return text;
+}
+
+std::string export_text(const fs::path& target, Guarded<AppConfig>& state) {
+    auto r = export_profile(target.string(), state);
+    return r ? "ok" : r.error();
+}
+
+TEST(ExportProfile, RefusesWhatAPlainWriteWouldAndWritesWhatItWould) {
+    TempDir dir;
+    fs::permissions(dir.path(), fs::perms::all);
+    Guarded<AppConfig> state(AppConfig::defaults());
+    const std::string exported = AppConfig::defaults().to_json(json::Layout::Indented);
+
+    const fs::path read_only = dir.path() / "ro.json";
+    write_file(read_only, "keep");
+    fs::permissions(read_only, fs::perms(0444));
+    EXPECT_EQ(unprivileged([&] { return export_text(read_only, state); }),
+              "Permission denied (os error 13)");
+    EXPECT_EQ(read_file(read_only), "keep");
+    EXPECT_EQ(fs::status(read_only).permissions() & fs::perms::all, fs::perms(0444));
+
+    // A writable file in a folder that takes no new files is written in place.
+    const fs::path closed = dir.path() / "closed";
+    write_file(closed / "w.json", "old");
+    fs::permissions(closed / "w.json", fs::perms(0666));
+    fs::permissions(closed, fs::perms(0555));
+    EXPECT_EQ(unprivileged([&] { return export_text(closed / "w.json", state); }), "ok");
+    EXPECT_EQ(read_file(closed / "w.json"), exported);
+    EXPECT_EQ(names_in(closed), std::vector<std::string>{"w.json"});
+}
+
+TEST(ExportProfile, WritesThroughSymbolicLinksToTheFileTheyName) {
+    TempDir dir;
+    Guarded<AppConfig> state(testing::sample_config());
+    write_file(dir.path() / "repo" / "profile.json", "old");
+    fs::create_directories(dir.path() / "links");
+    fs::create_symlink("../repo/profile.json", dir.path() / "links" / "relative.json");
+    fs::create_symlink(dir.path() / "links" / "relative.json", dir.path() / "chain.json");
+    fs::create_symlink(dir.path() / "repo" / "new.json", dir.path() / "dangling.json");
+
+    for (const char* link : {"chain.json", "dangling.json"}) {
+        auto r = export_profile((dir.path() / link).string(), state);
+        ASSERT_TRUE(r) << r.error();
+        EXPECT_EQ(*r, (dir.path() / link).string());
+        EXPECT_TRUE(fs::is_symlink(dir.path() / link));
+    }
+    EXPECT_TRUE(fs::is_symlink(dir.path() / "links" / "relative.json"));
+    AppConfig expected = testing::sample_config();
+    expected.ai_config->api_key = "";
+    EXPECT_EQ(read_file(dir.path() / "repo" / "profile.json"),
+              expected.to_json(json::Layout::Indented));
+    EXPECT_EQ(read_file(dir.path() / "repo" / "new.json"),
+              expected.to_json(json::Layout::Indented));
+    EXPECT_EQ(names_in(dir.path() / "repo"),
+              (std::vector<std::string>{"new.json", "profile.json"}));
+}
+
+TEST(ExportProfile, WritesIntoAFifoAndADeviceDirectly) {
+    TempDir dir;
+    Guarded<AppConfig> state(AppConfig::defaults());
+    const std::string exported = AppConfig::defaults().to_json(json::Layout::Indented);
+    const fs::path fifo = dir.path() / "pipe";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+
+    // Without a reader the write is refused at once rather than waited for.
+    EXPECT_EQ(export_text(fifo, state), "No such device or address (os error 6)");
+
+    // Open for both, so reads wait for data instead of ending while no writer is there.
+    const int reader = ::open(fifo.c_str(), O_RDWR);
+    ASSERT_GE(reader, 0);
+    std::string received;
+    std::thread drain([&] {
+        char buf[4096];
+        for (ssize_t n;
+             received.size() < exported.size() && (n = ::read(reader, buf, sizeof buf)) > 0;)
+            received.append(buf, static_cast<std::size_t>(n));
+    });
+    EXPECT_EQ(export_text(fifo, state), "ok");
+    drain.join();
+    ::close(reader);
+    EXPECT_EQ(received, exported);
+    EXPECT_TRUE(fs::is_fifo(fifo));
+    EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"pipe"});
+
+    EXPECT_EQ(export_text("/dev/null", state), "ok");
+    EXPECT_TRUE(fs::is_character_file("/dev/null"));
+}
+
+// A reader that leaves early must not take the host down with SIGPIPE.
+TEST(ExportProfile, AFifoReaderThatLeavesGivesAnError) {
+    TempDir dir;
+    Guarded<AppConfig> state(testing::large_config(2000));  // more than a pipe holds
+    const fs::path fifo = dir.path() / "pipe";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const int reader = ::open(fifo.c_str(), O_RDWR);  // reads wait for data
+    ASSERT_GE(reader, 0);
+    std::thread leave([&] {
+        char buf[100];
+        (void)!::read(reader, buf, sizeof buf);
+        ::close(reader);
+    });
+    EXPECT_EQ(export_text(fifo, state), "Broken pipe (os error 32)");
+    leave.join();
+}
+
+TEST(ExportProfile, ANulInThePathOrAFolderPathCreatesNothing) {
+    TempDir dir;
+    Guarded<AppConfig> state(AppConfig::defaults());
+    const std::string base = dir.path().string();
+    const struct {
+        std::string path;
+        std::string error;
+    } cases[] = {
+        {base + "/nul.json" + std::string(1, '\0') + ".evil",
+         "file name contained an unexpected NUL byte"},
+        {base + "/sub" + std::string(1, '\0') + "/p.json",
+         "file name contained an unexpected NUL byte"},
+        {base + "/new/folder/", "No such file or directory (os error 2)"},
+        {base + "/new/folder/.", "No such file or directory (os error 2)"},
+        {base + "/", "Is a directory (os error 21)"},
+    };
+    for (const auto& c : cases) {
+        auto r = export_profile(c.path, state);
+        ASSERT_FALSE(r) << c.path;
+        EXPECT_EQ(r.error(), c.error) << c.path;
+        EXPECT_TRUE(fs::is_empty(dir.path())) << c.path;
+    }
+}
+
+TEST(ImportProfile, RefusesWhatIsNoRegularFileWithoutReading) {
+    TempDir dir;
+    const fs::path fifo = dir.path() / "pipe";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    write_file(dir.path() / "nul.json", "{}");
+    write_file(dir.path() / "folder" / "x", "");
+    const struct {
+        std::string path;
+        std::string error;
+    } cases[] = {
+        // Without a writer: answered at once, not when someone writes.
+        {fifo.string(), "not a regular file"},
+        {"/dev/zero", "not a regular file"},
+        {(dir.path() / "folder").string(), "Is a directory (os error 21)"},
+        {(dir.path() / "nul.json").string() + std::string(1, '\0') + ".evil",
+         "file name contained an unexpected NUL byte"},
+    };
+    for (const auto& c : cases) {
+        auto r = import_profile(c.path);
+        ASSERT_FALSE(r) << c.path;
+        EXPECT_EQ(r.error(), c.error) << c.path;
     }
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
@@ -158,6 +159,80 @@ TEST(SaveConfig, WithoutAKnownFolderWritesBesideTheCurrentFolder) {
     ASSERT_TRUE(save_config_to_disk(AppConfig::defaults()));
     EXPECT_EQ(read_file(dir.path() / "Tandrel" / "shortcuts.json"),
               AppConfig::defaults().to_json(json::Layout::Indented));
+}
+
+// What start-up could not read is kept under a name that says so before the first save
+// replaces it, with one line on standard error; later saves keep nothing more.
+TEST(SaveConfig, KeepsAnUnreadableFileBeforeReplacingIt) {
+    TempConfigHome home;
+    const fs::path dir = home.config_file().parent_path();
+    const std::string newer =
+        R"({"shortcuts":[{"id":"a","name":"A","trigger":{"kind":"hotkey","combo":"F1"},)"
+        R"("actions":[{"kind":"launch_rocket"}]}]})";
+    write_file(home.config_file(), newer);
+    ASSERT_FALSE(load_config_from_disk());
+
+    ::testing::internal::CaptureStderr();
+    ASSERT_TRUE(save_config_to_disk(AppConfig::defaults()));
+    ASSERT_TRUE(save_config_to_disk(testing::sample_config()));
+    const std::string said = ::testing::internal::GetCapturedStderr();
+
+    const fs::path kept = dir / "shortcuts.json.unreadable";
+    EXPECT_EQ(read_file(kept), newer);
+    EXPECT_EQ(read_file(home.config_file()),
+              testing::sample_config().to_json(json::Layout::Indented));
+    EXPECT_EQ(said.rfind("[tandrel] ", 0), 0u) << said;
+    EXPECT_NE(said.find(kept.string()), std::string::npos) << said;
+    EXPECT_NE(said.find("launch_rocket"), std::string::npos) << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+
+    // A second episode takes the next free name; the first copy stays.
+    write_file(home.config_file(), "\xFF");
+    ASSERT_FALSE(load_config_from_disk());
+    ::testing::internal::CaptureStderr();
+    ASSERT_TRUE(save_config_to_disk(AppConfig::defaults()));
+    const std::string again = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(read_file(dir / "shortcuts.json.unreadable-2"), "\xFF");
+    EXPECT_EQ(read_file(kept), newer);
+    EXPECT_NE(again.find("stream did not contain valid UTF-8"), std::string::npos) << again;
+}
+
+// Another instance that replaced the file meanwhile already kept it, or it was mended by hand:
+// nothing readable is kept.
+TEST(SaveConfig, KeepsNothingOnceTheFileReadsAgain) {
+    TempConfigHome home;
+    write_file(home.config_file(), "{broken");
+    ASSERT_FALSE(load_config_from_disk());
+    write_file(home.config_file(), "{}");
+    ::testing::internal::CaptureStderr();
+    ASSERT_TRUE(save_config_to_disk(AppConfig::defaults()));
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    EXPECT_FALSE(fs::exists(home.config_file().string() + ".unreadable"));
+}
+
+TEST(SaveConfig, WritesThroughALinkAtTheFilesPlace) {
+    TempConfigHome home;
+    const fs::path repo = home.root() / "dotfiles";
+    write_file(repo / "tandrel.json", "{}");
+    fs::create_directories(home.config_file().parent_path());
+    fs::create_symlink("../../dotfiles/tandrel.json", home.config_file());
+
+    const AppConfig config = testing::sample_config();
+    ASSERT_TRUE(save_config_to_disk(config));
+    EXPECT_TRUE(fs::is_symlink(home.config_file()));
+    EXPECT_EQ(read_file(repo / "tandrel.json"), config.to_json(json::Layout::Indented));
+    auto back = load_config_from_disk();
+    ASSERT_TRUE(back) << back.error();
+    EXPECT_EQ(*back, config);
+    // The temporary file lived beside the file the link names.
+    fs::create_directories(repo / "tandrel.json.tmp");
+    Status s = save_config_to_disk(AppConfig{});
+    ASSERT_FALSE(s);
+    EXPECT_EQ(
+        s.error(),
+        "write " +
+            (home.config_file().parent_path() / "../../dotfiles" / "tandrel.json.tmp").string() +
+            ": Is a directory (os error 21)");
 }
 
 }  // namespace

@@ -1,10 +1,15 @@
 #include <fcntl.h>
+#include <signal.h>
+#include <stdio.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <random>
 #include <string>
 #include <utility>
@@ -38,6 +43,31 @@ Status write_all(int fd, std::string_view bytes) {
         }
         bytes.remove_prefix(static_cast<std::size_t>(n));
     }
+    return {};
+}
+
+// A write into a pipe whose reader has gone fails with EPIPE instead of ending the process.
+Status write_all_no_sigpipe(int fd, std::string_view bytes) {
+    sigset_t pipe_only, old;
+    sigemptyset(&pipe_only);
+    sigaddset(&pipe_only, SIGPIPE);
+    sigset_t pending;
+    sigpending(&pending);
+    const bool was_pending = sigismember(&pending, SIGPIPE) == 1;
+    pthread_sigmask(SIG_BLOCK, &pipe_only, &old);
+    Status s = write_all(fd, bytes);
+    if (!was_pending) {
+        const timespec now{};
+        while (sigtimedwait(&pipe_only, nullptr, &now) == SIGPIPE) {
+        }
+    }
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    return s;
+}
+
+Status close_checked(Fd& f) {
+    const int fd = std::exchange(f.fd, -1);
+    if (::close(fd) != 0) return last_error();
     return {};
 }
 
@@ -86,8 +116,13 @@ bool has_attributes(const std::filesystem::path& p) {
 }
 
 Result<std::string> read_text(const std::filesystem::path& p) {
-    Fd f{::open(p.c_str(), O_RDONLY | O_CLOEXEC)};
+    // Non-blocking, so opening a FIFO does not wait for a writer.
+    Fd f{::open(p.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)};
     if (f.fd < 0) return last_error();
+    struct stat st;
+    if (::fstat(f.fd, &st) != 0) return last_error();
+    if (S_ISDIR(st.st_mode)) return err(os_error_text(EISDIR));
+    if (!S_ISREG(st.st_mode)) return err(kNotRegularFile);
     std::string text;
     char buf[65536];
     for (;;) {
@@ -111,10 +146,7 @@ Status write_file(const std::filesystem::path& p, std::string_view bytes, WriteO
     if (opts.owner_only && ::fchmod(f.fd, 0600) != 0) return last_error();
     if (Status s = write_all(f.fd, bytes); !s) return s;
     if (opts.sync && ::fsync(f.fd) != 0) return last_error();
-    const int fd = f.fd;
-    f.fd = -1;
-    if (::close(fd) != 0) return last_error();
-    return {};
+    return close_checked(f);
 }
 
 // Parents first only when the directory itself cannot be made, so the usual case is one call.
@@ -133,19 +165,35 @@ Status rename_over(const std::filesystem::path& from, const std::filesystem::pat
     return {};
 }
 
-Status replace_file(const std::filesystem::path& p, std::string_view bytes) {
-    struct stat st;
-    const bool existed = ::stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-    std::filesystem::path tmp;
-    Fd f{create_sibling(p, existed ? (st.st_mode & 07777) : 0666, tmp)};
+namespace {
+
+// The plain write, for files that are no regular file and for what cannot be replaced through a
+// sibling. A FIFO without a reader is refused (ENXIO) rather than waited for.
+Status write_in_place(const std::filesystem::path& p, std::string_view bytes) {
+    Fd f{::open(p.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666)};
     if (f.fd < 0) return last_error();
-    Status s = write_all(f.fd, bytes);
-    if (s && existed && ::fchmod(f.fd, st.st_mode & 07777) != 0) s = last_error();
-    if (s && ::fsync(f.fd) != 0) s = last_error();
-    if (s) {
-        const int fd = std::exchange(f.fd, -1);
-        if (::close(fd) != 0) s = last_error();
+    const int flags = ::fcntl(f.fd, F_GETFL);
+    if (flags < 0 || ::fcntl(f.fd, F_SETFL, flags & ~O_NONBLOCK) != 0) return last_error();
+    if (Status s = write_all_no_sigpipe(f.fd, bytes); !s) return s;
+    struct stat st;
+    if (::fstat(f.fd, &st) == 0 && S_ISREG(st.st_mode) && ::fsync(f.fd) != 0) return last_error();
+    return close_checked(f);
+}
+
+// A fresh file beside `p`, flushed and renamed over it. `mode` is the existing file's, or none.
+Status write_through_sibling(const std::filesystem::path& p, std::string_view bytes,
+                             std::optional<mode_t> mode) {
+    std::filesystem::path tmp;
+    Fd f{create_sibling(p, mode.value_or(0666), tmp)};
+    if (f.fd < 0) {
+        // A writable file in a folder that takes no new files: the plain write still succeeds.
+        if (mode && (errno == EACCES || errno == EPERM)) return write_in_place(p, bytes);
+        return last_error();
     }
+    Status s = write_all(f.fd, bytes);
+    if (s && mode && ::fchmod(f.fd, *mode) != 0) s = last_error();
+    if (s && ::fsync(f.fd) != 0) s = last_error();
+    if (s) s = close_checked(f);
     if (s) s = rename_over(tmp, p);
     if (!s) {
         ::unlink(tmp.c_str());
@@ -155,11 +203,76 @@ Status replace_file(const std::filesystem::path& p, std::string_view bytes) {
     return {};
 }
 
+}  // namespace
+
+Status replace_file(const std::filesystem::path& p, std::string_view bytes) {
+    // "dir/" names no file: the plain write fails on it, and so does this, creating nothing.
+    if (!p.has_filename()) return write_in_place(p, bytes);
+    auto target = final_target(p);
+    if (!target) return std::move(target).take_error();
+    // Opened for writing without truncation: refused exactly when the plain write would be, and
+    // tells what kind of file is there.
+    Fd probe{::open(target->c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)};
+    if (probe.fd < 0) {
+        if (errno != ENOENT) return last_error();
+        return write_through_sibling(*target, bytes, std::nullopt);
+    }
+    struct stat st;
+    if (::fstat(probe.fd, &st) != 0) return last_error();
+    if (!S_ISREG(st.st_mode)) {
+        ::close(std::exchange(probe.fd, -1));
+        return write_in_place(*target, bytes);
+    }
+    ::close(std::exchange(probe.fd, -1));
+    return write_through_sibling(*target, bytes, st.st_mode & 07777);
+}
+
+Result<std::filesystem::path> final_target(const std::filesystem::path& p) {
+    std::filesystem::path at = p;
+    for (int hops = 0; hops < 40; ++hops) {
+        char buf[PATH_MAX];
+        const ssize_t n = ::readlink(at.c_str(), buf, sizeof buf);
+        if (n < 0) {
+            // Not a link, or nothing there: this is the file a plain open would reach.
+            if (errno == EINVAL || errno == ENOENT) return at;
+            return last_error();
+        }
+        const std::filesystem::path link(std::string(buf, static_cast<std::size_t>(n)));
+        at = link.is_absolute() ? link : at.parent_path() / link;
+    }
+    return err(os_error_text(ELOOP));
+}
+
+Result<bool> add_name(const std::filesystem::path& from, const std::filesystem::path& to) {
+    if (::link(from.c_str(), to.c_str()) == 0) return true;
+    if (errno == EEXIST) return false;
+    if (errno != EPERM && errno != EOPNOTSUPP && errno != EMLINK) return last_error();
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
+        return true;
+    }
+    if (errno == EEXIST) return false;
+    return last_error();
+}
+
 Status sync_dir(const std::filesystem::path& dir) {
     Fd f{::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
     if (f.fd < 0) return last_error();
     if (::fsync(f.fd) != 0) return last_error();
     return {};
+}
+
+FileLock::~FileLock() {
+    if (handle_ != kNone) ::close(static_cast<int>(handle_));  // releases the lock
+}
+
+Result<FileLock> lock_file(const std::filesystem::path& p) {
+    const int fd = ::open(p.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) return last_error();
+    FileLock lock(fd);
+    while (::flock(fd, LOCK_EX) != 0) {
+        if (errno != EINTR) return last_error();
+    }
+    return lock;
 }
 
 }  // namespace tandrel::platform
