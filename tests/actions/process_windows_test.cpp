@@ -57,12 +57,13 @@ TEST(RunProcessWindows, GivesTheChildAnEmptyStandardInput) {
 
 TEST(RunProcessWindows, AChildThatExitedIsDoneWhileAGrandchildHoldsItsPipes) {
     const auto start = std::chrono::steady_clock::now();
-    // The grandchild pings for a minute with the child's output handles.
-    auto r = run_process("cmd", {"/c", "echo before& start /b ping -n 60 127.0.0.1& exit 7"});
+    // The grandchild pings for seven seconds with the child's output handles; waiting for it
+    // would take at least that. (Kept short: under Wine it also holds the test runner's output.)
+    auto r = run_process("cmd", {"/c", "echo before& start /b ping -n 8 127.0.0.1& exit 7"});
     ASSERT_TRUE(r.ok()) << r.error();
     EXPECT_EQ(r->exit_code, 7);
     EXPECT_EQ(r->out.substr(0, 6), "before");
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
 }
 
 TEST(RunProcessWindows, AMissingProgramOrANulByteStartsNothing) {

@@ -3,8 +3,9 @@
 // calls/NNNN beside itself (numbered in start order), then plays back what the test wrote for
 // its kind of call ("clip" for the clipboard read, "ps" for an action script): out, err, exit,
 // fail_if and barrier.
-#include <shellapi.h>
 #include <windows.h>
+// After windows.h, which it needs.
+#include <shellapi.h>
 
 #include <chrono>
 #include <cstdio>

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <future>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -109,6 +110,25 @@ TEST_F(HotkeyHost, ABurstOfTogglesEndsInTheLastStateWithEveryEventInOrder) {
         auto cfg = config::AppConfig::from_json(events[i].payload);
         ASSERT_TRUE(cfg.ok()) << cfg.error();
         EXPECT_EQ(cfg->paused, i % 2 == 0) << "event " << i;
+    }
+}
+
+// A toggle's save runs late, off the main thread; a configuration the page saved meanwhile
+// must be what stays on disk.
+TEST_F(HotkeyHost, ALateToggleSaveNeverUndoesAPageSave) {
+    start(three_keys());
+    for (int round = 0; round < 20; ++round) {
+        auto saved = three_keys();
+        saved.shortcuts[0].name = "round " + std::to_string(round);
+        saved.paused = round % 2 == 0;
+        auto value = json::parse(saved.to_json(json::Layout::Compact));
+        ASSERT_TRUE(value.ok()) << value.error();
+        auto presser = std::async(std::launch::async, [&] { press("Ctrl+Alt+P"); });
+        auto answer = host().invoke("save_config", json::Object{{"newConfig", *value}});
+        presser.get();
+        wait_tasks();
+        ASSERT_TRUE(answer.ok) << "round " << round;
+        ASSERT_EQ(file_config(), running_config()) << "round " << round;
     }
 }
 

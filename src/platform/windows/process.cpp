@@ -7,6 +7,7 @@
 
 #include "platform/files.h"
 #include "platform/process.h"
+#include "platform/windows/wide.h"
 
 namespace tandrel::platform {
 
@@ -14,15 +15,6 @@ namespace {
 
 std::string error_text(DWORD code) {
     return os_error_text(static_cast<int>(code));
-}
-
-std::wstring widen(std::string_view s) {
-    if (s.empty()) return {};
-    const int n =
-        ::MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), nullptr, 0);
-    std::wstring out(static_cast<std::size_t>(n), L'\0');
-    ::MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), out.data(), n);
-    return out;
 }
 
 struct Handle {
@@ -239,9 +231,9 @@ struct InheritOnly {
 Result<ProcessOutput> run_process(const std::string& program, const std::vector<std::string>& args,
                                   std::uint32_t creation_flags, StreamLimits limits) {
     if (std::string e = nul_argument_error(program, args); !e.empty()) return err(std::move(e));
-    const auto file = find_program(widen(program));
+    const auto file = find_program(to_wide(program));
     if (!file) return err(error_text(ERROR_FILE_NOT_FOUND));
-    std::wstring command_line = widen(windows_command_line(program, args));
+    std::wstring command_line = to_wide(windows_command_line(program, args));
 
     Reader readers[2] = {Reader(limits.out), Reader(limits.err)};
     Handle out_write, err_write;
