@@ -1,7 +1,7 @@
 #include "actions/lowercase.h"
 
-#include <locale.h>
-#include <wctype.h>
+#include <algorithm>
+#include <cstdint>
 
 #include "common/utf8.h"
 
@@ -9,46 +9,52 @@ namespace tandrel::actions {
 
 namespace {
 
-constexpr char32_t kCapitalSigma = 0x03A3;
-constexpr char32_t kFinalSigma = 0x03C2;
-constexpr char32_t kCapitalIWithDot = 0x0130;
+struct LowerRun {
+    char32_t first, last;
+    std::int32_t delta;
+    std::uint8_t step;
+};
 
-#ifdef _WIN32
-// No POSIX locales here; the C runtime's wide tables cover the Basic Multilingual Plane.
+struct MultiLower {
+    char32_t cp;
+    const char* lower;  // UTF-8
+};
+
+struct CodeRange {
+    char32_t first, last;
+};
+
+#include "actions/lowercase.inc"
+
+// The last entry whose first code point is not above cp, or nullptr.
+template <class T, std::size_t N>
+const T* entry_at(const T (&table)[N], char32_t cp) {
+    auto it = std::upper_bound(std::begin(table), std::end(table), cp,
+                               [](char32_t c, const T& e) { return c < e.first; });
+    if (it == std::begin(table)) return nullptr;
+    const T* e = std::prev(it);
+    return cp <= e->last ? e : nullptr;
+}
+
 char32_t simple_lower(char32_t cp) {
     if (cp < 0x80) return (cp >= 'A' && cp <= 'Z') ? cp + 32 : cp;
-    return cp > 0xFFFF ? cp : static_cast<char32_t>(towlower(static_cast<wint_t>(cp)));
+    const LowerRun* run = entry_at(kLowerRuns, cp);
+    if (!run || (cp - run->first) % run->step != 0) return cp;
+    return static_cast<char32_t>(static_cast<std::int32_t>(cp) + run->delta);
+}
+
+const char* multi_lower(char32_t cp) {
+    for (const auto& m : kMultiLower)
+        if (m.cp == cp) return m.lower;
+    return nullptr;
 }
 
 bool is_cased(char32_t cp) {
-    if (cp > 0xFFFF) return false;
-    auto w = static_cast<wint_t>(cp);
-    return iswupper(w) || iswlower(w);
+    return entry_at(kCased, cp) != nullptr;
 }
-#else
-locale_t utf8_locale() {
-    // C.UTF-8 carries the full simple case tables regardless of the user's locale.
-    static const locale_t loc = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0));
-    return loc;
-}
-
-char32_t simple_lower(char32_t cp) {
-    if (cp < 0x80) return (cp >= 'A' && cp <= 'Z') ? cp + 32 : cp;
-    locale_t loc = utf8_locale();
-    return loc ? static_cast<char32_t>(towlower_l(static_cast<wint_t>(cp), loc)) : cp;
-}
-
-bool is_cased(char32_t cp) {
-    locale_t loc = utf8_locale();
-    if (!loc) return (cp | 32) >= 'a' && (cp | 32) <= 'z';
-    auto w = static_cast<wint_t>(cp);
-    return iswupper_l(w, loc) || iswlower_l(w, loc);
-}
-#endif
 
 bool is_case_ignorable(char32_t cp) {
-    return cp == '\'' || cp == '.' || cp == ':' || cp == 0x00AD || cp == 0x2019 ||
-           (cp >= 0x0300 && cp <= 0x036F);
+    return entry_at(kCaseIgnorable, cp) != nullptr;
 }
 
 void append_utf8(std::string& out, char32_t cp) {
@@ -69,7 +75,8 @@ void append_utf8(std::string& out, char32_t cp) {
     }
 }
 
-// The first character that is not case-ignorable, scanning from `at` in `step` direction, is cased.
+// The first character that is not case-ignorable, scanning from `at` in the given direction, is
+// cased.
 bool cased_beyond(std::string_view s, std::size_t at, bool forward) {
     while (forward ? at < s.size() : at > 0) {
         std::size_t i = at;
@@ -99,9 +106,8 @@ std::string unicode_lowercase(std::string_view s) {
         auto c = decode_utf8(s, i);
         if (!c.valid) {
             out += s[i];
-        } else if (c.cp == kCapitalIWithDot) {
-            out += "i\xCC\x87";  // i + combining dot above: the only unconditional multi-character
-                                 // lower case
+        } else if (const char* multi = multi_lower(c.cp)) {
+            out += multi;
         } else if (c.cp == kCapitalSigma && is_word_final_sigma(s, i, c.len)) {
             append_utf8(out, kFinalSigma);
         } else {

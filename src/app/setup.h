@@ -8,8 +8,8 @@
 namespace tandrel::app {
 
 // The setup hook: arms the hot keys of the configuration loaded at start-up. A failure is
-// printed and start-up goes on, so it always succeeds.
-Status on_setup(const config::AppConfig& loaded, shell::App& app);
+// printed and start-up goes on.
+void on_setup(const config::AppConfig& loaded, shell::App& app);
 
 // Everything the host hands a shell: plugins, AppState holding a copy of `loaded`, the setup
 // hook owning `loaded`, and the command dispatch.

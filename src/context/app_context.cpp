@@ -56,7 +56,13 @@ AppDescription description() {
 
 // The folder of this file when it was compiled: where the description comes from.
 std::string description_folder() {
-    return std::filesystem::path(__FILE__).parent_path().lexically_normal().string();
+    auto folder = std::filesystem::path(__FILE__).parent_path().lexically_normal();
+    // A Windows build made on a POSIX machine names the folder without a drive; Windows sees
+    // that machine's root through Wine as drive Z:.
+    if constexpr (std::filesystem::path::preferred_separator == '\\') {
+        if (!folder.has_root_name() && folder.has_root_directory()) folder = "Z:" / folder;
+    }
+    return folder.string();
 }
 
 }  // namespace

@@ -1,20 +1,18 @@
 #include "hotkey/press.h"
 
+#include <memory>
 #include <optional>
 
 #include "actions/runner.h"
 #include "app/app_state.h"
-#include "config/store.h"
 #include "hotkey/hotkey_map.h"
+#include "hotkey/pause_saves.h"
 #include "hotkey/registration.h"
 #include "hotkey/stderr_line.h"
-#include "json/parse.h"
 
 namespace tandrel::hotkey {
 
 namespace {
-
-constexpr std::string_view kConfigUpdatedEvent = "tandrel://config-updated";
 
 std::optional<HotkeyTarget> lookup(const shell::KeyCombo& combo) {
     auto found = HOTKEY_MAP.with([&](HotkeyMap& map) -> std::optional<HotkeyTarget> {
@@ -26,14 +24,19 @@ std::optional<HotkeyTarget> lookup(const shell::KeyCombo& combo) {
 }
 
 void toggle_pause(shell::App& app, app::AppState& state) {
-    auto toggled = state.config.with([](config::AppConfig& c) {
+    // Only the flag changes here: the configuration can be large, and the main thread must
+    // stay free for the page's commands.
+    auto paused = state.config.with([](config::AppConfig& c) {
         c.paused = !c.paused;
-        return c;
+        return c.paused;
     });
-    if (!toggled) return;
-    (void)config::save_config_to_disk(*toggled);  // a failed save leaves the toggle in memory
-    app.runtime().spawn([&app, copy = *toggled] { pause_toggle_task(app, copy); });
-    (void)app.emit_json(kConfigUpdatedEvent, toggled->to_json(json::Layout::Compact));
+    if (!paused) return;
+    // Save, event and re-registration follow in order, off this thread. A host that manages no
+    // queue of its own gets them all the same, only not ordered against other toggles.
+    if (auto* saves = app.try_state<PauseSaves>())
+        saves->push(app, *paused);
+    else
+        std::make_shared<PauseSaves>()->push(app, *paused);
 }
 
 void trigger_shortcut(shell::App& app, app::AppState& state, const std::string& id) {
@@ -66,7 +69,7 @@ void on_hotkey(shell::App& app, const shell::KeyCombo& combo, shell::KeyState st
         trigger_shortcut(app, *app_state, target->shortcut_id);
 }
 
-void pause_toggle_task(shell::App& app, config::AppConfig toggled) {
+void pause_toggle_task(shell::App& app, const config::AppConfig& toggled) {
     Status result;
     app.run_on_main([&] { result = register_hotkeys(app, toggled); });
     if (!result) print_line("reregister after pause toggle failed: " + result.error());

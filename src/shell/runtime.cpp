@@ -78,7 +78,8 @@ std::chrono::steady_clock::time_point sleep_deadline(std::chrono::steady_clock::
 
 void sleep_ms(std::uint64_t ms) {
     const auto deadline = sleep_deadline(std::chrono::steady_clock::now(), ms);
-    // Some runtimes (mingw's) wake a little before the deadline.
+    // A sleep may end a little before its deadline (mingw's does, often): sleep again until the
+    // clock has reached it.
     while (std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_until(deadline);
 }

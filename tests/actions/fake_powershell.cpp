@@ -1,7 +1,10 @@
 #include "actions/fake_powershell.h"
 
-#include <sys/stat.h>
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cstdlib>
@@ -61,15 +64,52 @@ std::string read_file(const fs::path& p) {
 
 }  // namespace
 
+void remove_tree(const std::string& dir) {
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+}
+
+#ifdef _WIN32
+
+std::string make_temp_dir() {
+    for (unsigned n = 0; n < 1000; ++n) {
+        fs::path dir = fs::temp_directory_path() /
+                       ("tandrel-auto-" + std::to_string(::GetCurrentProcessId()) + "-" +
+                        std::to_string(::GetTickCount()) + "-" + std::to_string(n));
+        if (fs::create_directory(dir)) return dir.string();
+    }
+    throw std::runtime_error("no temporary folder");
+}
+
+namespace {
+
+std::wstring path_variable() {
+    std::wstring value(32768, L'\0');
+    value.resize(::GetEnvironmentVariableW(L"PATH", value.data(), 32768));
+    return value;
+}
+
+}  // namespace
+
+// The stand-in program, built by the tests' build, copied into the folder as powershell.exe.
+FakePowershell::FakePowershell() : dir_(make_temp_dir()) {
+    fs::create_directory(fs::path(dir_) / "calls");
+    fs::copy_file(TANDREL_STAND_IN_POWERSHELL, fs::path(dir_) / "powershell.exe");
+    old_path_wide_ = path_variable();
+    ::SetEnvironmentVariableW(L"PATH", (fs::path(dir_).wstring() + L";" + old_path_wide_).c_str());
+}
+
+FakePowershell::~FakePowershell() {
+    ::SetEnvironmentVariableW(L"PATH", old_path_wide_.c_str());
+    remove_tree(dir_);
+}
+
+#else
+
 std::string make_temp_dir() {
     std::string pattern = (fs::temp_directory_path() / "tandrel-auto-XXXXXX").string();
     if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
     return pattern;
-}
-
-void remove_tree(const std::string& dir) {
-    std::error_code ec;
-    fs::remove_all(dir, ec);
 }
 
 FakePowershell::FakePowershell() : dir_(make_temp_dir()) {
@@ -86,6 +126,8 @@ FakePowershell::~FakePowershell() {
     ::setenv("PATH", old_path_.c_str(), 1);
     remove_tree(dir_);
 }
+
+#endif
 
 void FakePowershell::set(const std::string& kind, const std::string& item,
                          const std::string& bytes) {

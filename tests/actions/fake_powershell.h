@@ -5,7 +5,8 @@
 
 namespace tandrel::testing {
 
-// A fake "powershell" first on PATH for the life of the object. Each call records its arguments
+// A fake "powershell" first on PATH for the life of the object (a script here, a stand-in
+// program on Windows). Each call records its arguments
 // and plays back what the test wrote for its kind of call: "clip" for the clipboard read, "ps"
 // for an action script. Per kind: exit code, standard output, standard error; `fail_if` makes
 // only scripts holding that text fail; `barrier` holds every call until that many calls exist.
@@ -28,6 +29,7 @@ public:
 private:
     std::string dir_;
     std::string old_path_;
+    std::wstring old_path_wide_;  // Windows
 };
 
 // A temporary directory removed with its contents at the end.

@@ -1,6 +1,9 @@
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "app/run.h"
 #include "app_fixture.h"
@@ -15,25 +18,34 @@ using config::AppConfig;
 using testing::read_file;
 using testing::write_file;
 
-// Starts the host on a headless shell and returns what load_config answered while it ran.
+// Starts the host on a headless shell and returns what load_config answered and which hot keys
+// the service held while it ran.
 struct Started {
     int status = -1;
     json::Value running;
+    std::vector<std::string> armed;
 };
 
 Started start_host() {
     Started s;
-    shell::HeadlessBackend backend(
-        [&](shell::HeadlessShell& shell) { s.running = shell.invoke("load_config").value; });
+    shell::HeadlessBackend backend([&](shell::HeadlessShell& shell) {
+        s.running = shell.invoke("load_config").value;
+        for (const auto& combo : shell.hotkeys().registered())
+            s.armed.push_back(combo.to_string());
+        std::sort(s.armed.begin(), s.armed.end());
+    });
     s.status = run(backend);
     return s;
 }
+
+using Armed = std::vector<std::string>;
 
 TEST(Run, StartsOnTheDefaultsWithoutAFileAndWritesNothing) {
     testing::TempConfigHome home;
     Started s = start_host();
     EXPECT_EQ(s.status, 0);
     EXPECT_EQ(s.running, as_value(AppConfig::defaults()));
+    EXPECT_EQ(s.armed, Armed{"Alt+Control+KeyP"});  // the setup armed the pause key
     EXPECT_FALSE(fs::exists(home.home()));
 }
 
@@ -41,6 +53,7 @@ TEST(Run, UpgradesWhatItReadsButLeavesTheFileAlone) {
     testing::TempConfigHome home;
     AppConfig old;
     old.shortcuts = {testing::shortcut("a")};
+    old.pause_hotkey = "Shift+F9";
     old.active_profile_id = "gone";
     const std::string file_text = old.to_json(json::Layout::Indented);
     write_file(home.config_file(), file_text);
@@ -50,6 +63,7 @@ TEST(Run, UpgradesWhatItReadsButLeavesTheFileAlone) {
     upgraded.active_profile_id = "default";
     Started s = start_host();
     EXPECT_EQ(s.running, as_value(upgraded));
+    EXPECT_EQ(s.armed, (Armed{"Alt+Control+KeyK", "Shift+F9"}));  // from the upgraded file
     EXPECT_EQ(read_file(home.config_file()), file_text);
 }
 
@@ -78,6 +92,7 @@ TEST(Run, AFailedRegistrationAtSetupIsOneLineAndTheHostGoesOn) {
     EXPECT_THAT(err, ::testing::StartsWith("[tandrel] hotkey registration failed: "));
     EXPECT_THAT(err, ::testing::EndsWith("\n"));
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1);
+    EXPECT_TRUE(s.armed.empty());
     EXPECT_EQ(*s.running.find("pauseHotkey"), json::Value("Nope+Q"));  // commands still work
 }
 

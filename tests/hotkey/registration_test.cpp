@@ -13,7 +13,6 @@ using Texts = std::set<std::string>;
 
 TEST_F(HotkeyHost, DefaultConfigurationArmsOnlyThePauseKey) {
     start(config::AppConfig::defaults());
-    EXPECT_TRUE(host().setup_status().ok());
     EXPECT_EQ(registered(), Texts{"Alt+Control+KeyP"});
     EXPECT_EQ(armed(), Texts{"Alt+Control+KeyP"});
     EXPECT_EQ(map_value("Ctrl+Alt+P"), "pause");
@@ -38,7 +37,6 @@ TEST_F(HotkeyHost, SkipsInactiveShortcutsSilentlyAndReportsFailingOnes) {
         hotkey_shortcut("d", "Shift+F3"),
     };
     start(cfg);
-    EXPECT_TRUE(host().setup_status().ok());
     EXPECT_EQ(stderr_text(),
               "[tandrel] parse Ctrl+Foo failed: unknown key 'Foo'\n"
               "[tandrel] parse    failed: no key in '  '\n"
@@ -56,7 +54,6 @@ TEST_F(HotkeyHost, APauseKeyThatFailsLeavesNothingArmed) {
     cfg.pause_hotkey = "Win+P";
     cfg.shortcuts = {hotkey_shortcut("a", "Ctrl+A")};
     start(cfg);
-    EXPECT_TRUE(host().setup_status().ok());  // the hook prints and goes on
     EXPECT_EQ(stderr_text(), "[tandrel] hotkey registration failed: unknown key 'Win'\n");
     EXPECT_TRUE(registered().empty());
     EXPECT_TRUE(armed().empty());

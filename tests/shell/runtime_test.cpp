@@ -72,10 +72,14 @@ TEST(SleepDeadline, SplitsIntoSecondsAndNanosAndClampsBeyondTheClock) {
     EXPECT_EQ(sleep_deadline(start, room_ms), start + milliseconds(room_ms));
 }
 
-TEST(SleepMs, WaitsAtLeastTheTime) {
-    const auto before = steady_clock::now();
-    sleep_ms(20);
-    EXPECT_GE(steady_clock::now() - before, milliseconds(20));
+TEST(SleepMs, NeverEndsBeforeItsTime) {
+    // Where a sleep may wake early it mostly does so by a fraction of a millisecond, so short
+    // waits, several times over, are what would show it.
+    for (std::uint64_t ms : {1, 2, 3, 5, 20, 1, 2, 3, 5, 20}) {
+        const auto before = steady_clock::now();
+        sleep_ms(ms);
+        EXPECT_GE(steady_clock::now() - before, milliseconds(ms)) << ms << " ms";
+    }
 }
 
 }  // namespace
