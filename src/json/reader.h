@@ -14,9 +14,10 @@ namespace tandrel::json {
 inline constexpr int kMaxDepth = 128;
 
 // Text input: one pass over a whole text with a plain byte index. Every error it creates
-// ends in " at line L column C". Errors raised without a position (missing or repeated
-// members, stage-two union errors) are marked with defer(); the enclosing container
-// stamps them once it has tried to finish itself (see finish_object / finish_array).
+// ends in " at line L column C". Errors that belong past a closing bracket (missing members,
+// a short array form, stage-two union errors) are marked with defer(); the enclosing
+// container stamps them once it has tried to finish itself (see finish_object /
+// finish_array). Everything else is positioned where the reader stands when it finds it.
 class Reader {
 public:
     explicit Reader(std::string_view text) : s_(text) {}
@@ -84,7 +85,7 @@ private:
     Result<Value> array_value();
     Result<Value> object_value();
     Status skip_scalar(int c);
-    Status skip_key();
+    Status skip_key(bool after_comma);
 
     std::string_view s_;
     std::size_t i_ = 0;

@@ -164,7 +164,7 @@ Status read_object(Reader& r, const RecordDesc<R>& d, R& out) {
             auto key = r.key();
             if (!key.ok()) return std::move(key).take_error();
             int i = find_field(d, *key);
-            if (i >= 0 && ((seen >> i) & 1)) return r.defer(err(detail::duplicate_field(*key)));
+            if (i >= 0 && ((seen >> i) & 1)) return r.here(err(detail::duplicate_field(*key)));
             TANDREL_TRY(r.colon());
             if (i < 0) {
                 TANDREL_TRY(r.skip_value());

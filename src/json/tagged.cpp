@@ -42,12 +42,12 @@ Status gather_object(Reader& r, const UnionDesc& u, Gathered& g) {
         auto key = r.key();
         if (!key.ok()) return std::move(key).take_error();
         if (*key == kKind) {
-            if (have_tag) return r.defer(err("duplicate field `kind`"));
+            if (have_tag) return r.here(err("duplicate field `kind`"));
             have_tag = true;
             TANDREL_TRY(r.colon());
             std::string tag;
             TANDREL_TRY(r.read_string(tag, kIdentifier));
-            TANDREL_TRY(r.defer(match_tag(u, tag, g.tag)));
+            TANDREL_TRY(r.here(match_tag(u, tag, g.tag)));
             continue;
         }
         std::string name(*key);
@@ -67,7 +67,7 @@ Status gather_array(Reader& r, const UnionDesc& u, Gathered& g) {
     if (!*more) return r.defer(err("missing field `kind`"));
     std::string tag;
     TANDREL_TRY(r.read_string(tag, kIdentifier));
-    TANDREL_TRY(r.defer(match_tag(u, tag, g.tag)));
+    TANDREL_TRY(r.here(match_tag(u, tag, g.tag)));
     for (;;) {
         more = r.next_element(first);
         if (!more.ok()) return std::move(more).take_error();

@@ -105,7 +105,7 @@ TEST(Union, TriggerFaults) {
         {"{}", "missing field `kind` at line 1 column 2"},
         {"[ ]", "missing field `kind` at line 1 column 3"},
         {R"({"kind":"Hotkey"})",
-         "unknown variant `Hotkey`, expected `hotkey` or `hotstring` at line 1 column 17"},
+         "unknown variant `Hotkey`, expected `hotkey` or `hotstring` at line 1 column 16"},
         {R"({"kind":" hotkey","combo":"a"})",
          "unknown variant ` hotkey`, expected `hotkey` or `hotstring` at line 1 column 17"},
         {R"({"kind":5})",
@@ -142,7 +142,7 @@ TEST(Union, ActionFaults) {
     } cases[] = {
         {"true",
          "invalid type: boolean `true`, expected internally tagged enum Action at line 1 column 4"},
-        {R"({"kind":"send"})", "unknown variant `send`, " + tags + " at line 1 column 15"},
+        {R"({"kind":"send"})", "unknown variant `send`, " + tags + " at line 1 column 14"},
         {R"({"kind":"wait","ms":-1})",
          "invalid value: integer `-1`, expected u64 at line 1 column 23"},
         {R"({"kind":"wait","ms":-9223372036854775808})",
@@ -166,6 +166,41 @@ TEST(Union, ActionFaults) {
         EXPECT_EQ(error_in_both_forms<Action>(c.text), c.error) << c.text;
 }
 
+TEST(Union, TagFaultsStandWhereTheTagEnds) {
+    const std::string actions =
+        "expected one of `activate_app`, `send_keys`, `type_text`, `wait`, `run_url`, "
+        "`clipboard_copy`, `clipboard_paste`";
+    const struct {
+        std::string text;
+        std::string error;
+    } triggers[] = {
+        {R"([ "hotkeyx" ])",
+         "unknown variant `hotkeyx`, expected `hotkey` or `hotstring` at line 1 column 11"},
+        {R"(["hotkeyx","x"])",
+         "unknown variant `hotkeyx`, expected `hotkey` or `hotstring` at line 1 column 10"},
+        {R"({"combo":"x","kind":"hotkeyx"})",
+         "unknown variant `hotkeyx`, expected `hotkey` or `hotstring` at line 1 column 29"},
+        {"{\n  \"combo\": \"x\",\n  \"kind\": \"hotkeyx\"\n}",
+         "unknown variant `hotkeyx`, expected `hotkey` or `hotstring` at line 3 column 19"},
+        {"[\n  \"hotkeyx\"\n]",
+         "unknown variant `hotkeyx`, expected `hotkey` or `hotstring` at line 2 column 11"},
+    };
+    for (const auto& c : triggers)
+        EXPECT_EQ(error_in_both_forms<Trigger>(c.text), c.error) << c.text;
+    const struct {
+        std::string text;
+        std::string error;
+    } lists[] = {
+        {R"([{"ms":1,"kind":"wat"}])",
+         "unknown variant `wat`, " + actions + " at line 1 column 21"},
+        {R"([["wat",1]])", "unknown variant `wat`, " + actions + " at line 1 column 7"},
+        {"[\n  {\n    \"ms\": 1,\n    \"kind\": \"wat\"\n  }\n]",
+         "unknown variant `wat`, " + actions + " at line 4 column 17"},
+    };
+    for (const auto& c : lists)
+        EXPECT_EQ(error_in_both_forms<std::vector<Action>>(c.text), c.error) << c.text;
+}
+
 TEST(Union, RepeatedMembersOnlyInTheTextForm) {
     const struct {
         std::string text;
@@ -173,6 +208,8 @@ TEST(Union, RepeatedMembersOnlyInTheTextForm) {
     } cases[] = {
         {R"({"kind":"hotkey","kind":"hotkey","combo":"a"})",
          "duplicate field `kind` at line 1 column 23"},
+        {R"({"kind":"hotkey" , "kind" : "hotkey","combo":"a"})",
+         "duplicate field `kind` at line 1 column 25"},
         {R"({"combo":"a","kind":"hotkey","combo":"b"})",
          "duplicate field `combo` at line 1 column 41"},
     };
@@ -197,7 +234,7 @@ TEST(Union, StageTwoFaultsTakeTheEnclosingPosition) {
          "unknown variant `w`, " +
              std::string("expected one of `activate_app`, `send_keys`, `type_text`, "
                          "`wait`, `run_url`, `clipboard_copy`, `clipboard_paste`") +
-             " at line 1 column 36"},
+             " at line 1 column 35"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(error_in_both_forms<std::vector<Action>>(c.text), c.error) << c.text;
