@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/result.h"
+#include "json/bytes.h"
 #include "json/value.h"
 
 namespace tandrel::json {
@@ -25,12 +26,21 @@ public:
     // Skips white space; the next byte, or -1 at the end of the text.
     int peek() {
         while (i_ < s_.size()) {
-            char c = s_[i_];
+            const char c = s_[i_];
             if (c != ' ' && c != '\n' && c != '\t' && c != '\r')
                 return static_cast<unsigned char>(c);
             ++i_;
+            if (c == '\n') i_ = skip_blanks(s_, i_);  // indentation, a word at a time
         }
         return -1;
+    }
+
+    // At "{": whether the object's first key is written exactly as `quoted`, quotes included.
+    bool first_key_is(std::string_view quoted) const {
+        std::size_t j = i_ + 1;
+        while (j < s_.size() && (s_[j] == ' ' || s_[j] == '\n' || s_[j] == '\t' || s_[j] == '\r'))
+            ++j;
+        return s_.substr(j, quoted.size()) == quoted;
     }
 
     // Errors: through the byte just consumed, through the next (peeked) byte, at the end.

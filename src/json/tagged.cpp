@@ -80,6 +80,18 @@ Status gather_array(Reader& r, const UnionDesc& u, Gathered& g) {
 
 }  // namespace
 
+Status read_leading_tag(Reader& r, const UnionDesc& u, std::size_t& tag) {
+    bool first = true;
+    auto more = r.next_member(first);
+    if (!more.ok()) return std::move(more).take_error();
+    auto key = r.key();
+    if (!key.ok()) return std::move(key).take_error();
+    TANDREL_TRY(r.colon());
+    std::string text;
+    TANDREL_TRY(r.read_string(text, kIdentifier));
+    return r.here(match_tag(u, text, tag));
+}
+
 Status gather(Reader& r, const UnionDesc& u, Gathered& g) {
     int c = r.peek();
     if (c != '{' && c != '[') return r.invalid_type(u.expected);
