@@ -18,6 +18,14 @@ inline bool special_byte(unsigned char c) {
     return c < 0x20 || c == '"' || c == '\\' || c >= 0x80;
 }
 
+// Equality of short texts (member names, tags) without a library call.
+inline bool same_text(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (a[i] != b[i]) return false;
+    return true;
+}
+
 // The first index at or after i whose byte ends a plain run of string text: a quote, a
 // backslash, a control byte or a byte >= 0x80. s.size() when there is none.
 inline std::size_t find_special(std::string_view s, std::size_t i) {

@@ -43,6 +43,17 @@ public:
         return s_.substr(j, quoted.size()) == quoted;
     }
 
+    // At a string's opening quote: when the string is written as exactly `plain` between
+    // quotes, steps past it. `plain` holds no quote, backslash or control byte.
+    bool take_plain(std::string_view plain) {
+        const std::size_t end = i_ + 1 + plain.size();
+        if (end >= s_.size() || s_[end] != '"' ||
+            !same_text(s_.substr(i_ + 1, plain.size()), plain))
+            return false;
+        i_ = end + 1;
+        return true;
+    }
+
     // Errors: through the byte just consumed, through the next (peeked) byte, at the end.
     Error error_here(std::string_view text) const { return at(text, i_); }
     Error error_next(std::string_view text) const { return at(text, i_ + 1); }

@@ -105,9 +105,9 @@ constexpr auto defaulted(std::string_view key) {
 template <class R>
 int find_field(const RecordDesc<R>& d, std::string_view key, std::size_t hint = 0) {
     const std::size_t n = d.fields.size();
-    if (hint < n && d.fields[hint].key == key) return static_cast<int>(hint);
+    if (hint < n && same_text(d.fields[hint].key, key)) return static_cast<int>(hint);
     for (std::size_t i = 0; i < n; ++i)
-        if (d.fields[i].key == key) return static_cast<int>(i);
+        if (same_text(d.fields[i].key, key)) return static_cast<int>(i);
     return -1;
 }
 
@@ -171,10 +171,17 @@ Status read_object(Reader& r, const RecordDesc<R>& d, R& out) {
             auto more = r.next_member(first);
             if (!more.ok()) return std::move(more).take_error();
             if (!*more) return r.defer(check_missing(d, seen));
-            auto key = r.key();
-            if (!key.ok()) return std::move(key).take_error();
-            int i = find_field(d, *key, hint);
-            if (i >= 0 && ((seen >> i) & 1)) return r.here(err(detail::duplicate_field(*key)));
+            int i = -1;
+            if (hint < d.fields.size() && r.take_plain(d.fields[hint].key)) {
+                i = static_cast<int>(hint);
+            } else {
+                auto key = r.key();
+                if (!key.ok()) return std::move(key).take_error();
+                i = find_field(d, *key);
+            }
+            if (i >= 0 && ((seen >> i) & 1))
+                return r.here(
+                    err(detail::duplicate_field(d.fields[static_cast<std::size_t>(i)].key)));
             TANDREL_TRY(r.colon());
             if (i < 0) {
                 TANDREL_TRY(r.skip_value());

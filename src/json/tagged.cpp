@@ -9,7 +9,7 @@ constexpr std::string_view kIdentifier = "variant identifier";
 
 Status match_tag(const UnionDesc& u, std::string_view tag, std::size_t& index) {
     for (std::size_t i = 0; i < u.tags.size(); ++i) {
-        if (u.tags[i] == tag) {
+        if (same_text(u.tags[i], tag)) {
             index = i;
             return {};
         }
@@ -81,12 +81,17 @@ Status gather_array(Reader& r, const UnionDesc& u, Gathered& g) {
 }  // namespace
 
 Status read_leading_tag(Reader& r, const UnionDesc& u, std::size_t& tag) {
-    bool first = true;
-    auto more = r.next_member(first);
-    if (!more.ok()) return std::move(more).take_error();
-    auto key = r.key();
-    if (!key.ok()) return std::move(key).take_error();
+    (void)r.peek();
+    (void)r.take_plain(kKind);
     TANDREL_TRY(r.colon());
+    if (r.peek() == '"') {
+        for (std::size_t i = 0; i < u.tags.size(); ++i) {
+            if (r.take_plain(u.tags[i])) {
+                tag = i;
+                return {};
+            }
+        }
+    }
     std::string text;
     TANDREL_TRY(r.read_string(text, kIdentifier));
     return r.here(match_tag(u, text, tag));

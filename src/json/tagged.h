@@ -66,10 +66,15 @@ Status read_after_tag(Reader& r, const RecordDesc<R>& d, R& out, Status& pending
         auto more = r.next_member(first);
         if (!more.ok()) return std::move(more).take_error();
         if (!*more) break;
-        auto key = r.key();
-        if (!key.ok()) return std::move(key).take_error();
-        if (*key == "kind") return r.here(err("duplicate field `kind`"));
-        const int i = pending.ok() ? find_field(d, *key, hint) : -1;
+        int i = -1;
+        if (pending.ok() && hint < d.fields.size() && r.take_plain(d.fields[hint].key)) {
+            i = static_cast<int>(hint);
+        } else {
+            auto key = r.key();
+            if (!key.ok()) return std::move(key).take_error();
+            if (*key == "kind") return r.here(err("duplicate field `kind`"));
+            if (pending.ok()) i = find_field(d, *key);
+        }
         const bool repeated = i >= 0 && ((seen >> i) & 1);
         TANDREL_TRY(r.colon());
         if (i >= 0 && !repeated) {
