@@ -219,6 +219,75 @@ TEST(Union, RepeatedMembersOnlyInTheTextForm) {
     }
 }
 
+// An object whose first key is `kind` written plainly is read straight into its variant; the
+// same object with that key escaped is gathered first. Both must give the same value or the
+// same fault at the same place (the key sits alone on the first line, so the escape shifts
+// no position after it).
+TEST(Union, LeadingKindReadsAsWhenGathered) {
+    const std::string bodies[] = {
+        R"("wait","ms":5})",
+        R"("type_text","text":"a\n\u00e9â \"q\"","x":[1,{"y":null}]})",
+        R"("wait","ms":"x"})",
+        R"("wait","ms":-1,"ms":2})",
+        R"("wait","ms":1,"ms":"x"})",
+        R"("wait","ms":"x","ms":1})",
+        R"("wait","x":1})",
+        R"("wait","ms":"x","kind":"wait"})",
+        R"("wait","ms":"x","y":[1,,2]})",
+        R"("wait","ms":"x","y":[)",
+        R"("run_url","url":null,"url":"u"})",
+        R"("run_url","url":[1],"url":"u"})",
+        R"("run_url","url":"u","url":"v"})",
+        R"("run_url","url":"u"})",
+        R"("run_url","urls":"u","ur":"v","url":"w"})",
+        R"("clipboard_copy","combo":{"a":[]},"ms":-5})",
+        R"("clipboard_copy","kind":"clipboard_copy"})",
+        R"("wait","ms":5})",
+        R"("waitx","ms":5})",
+        R"(5,"ms":5})",
+        R"({},"ms":5})",
+        R"("wait" "ms":5})",
+        R"("wait",})",
+        R"("wait",)",
+        R"("wait")",
+        R"("wait","ms":5 )",
+    };
+    for (const std::string& body : bodies) {
+        for (const char* after : {"", " , {\"kind\":\"clipboard_paste\"}", "\n]"}) {
+            const std::string tail = body + after;
+            const std::string direct = "[{\"kind\":\n" + tail + (*after ? "" : "]");
+            const std::string gathered = "[{\"\\u006bind\":\n" + tail + (*after ? "" : "]");
+            auto a = json::read_text<std::vector<Action>>(direct);
+            auto b = json::read_text<std::vector<Action>>(gathered);
+            ASSERT_EQ(a.ok(), b.ok()) << direct;
+            if (a.ok())
+                EXPECT_EQ(*a, *b) << direct;
+            else
+                EXPECT_EQ(a.error(), b.error()) << direct;
+        }
+    }
+}
+
+TEST(Union, PlainAndEscapedNamesMatchAlike) {
+    const struct {
+        std::string text;
+        Action want;
+    } cases[] = {
+        {R"({"kind":"run_url","u\u0072l":"u"})", {Action::RunUrl{"u"}}},
+        {R"({"kind":"run_\u0075rl","url":"u"})", {Action::RunUrl{"u"}}},
+        {R"({"kind":"run_url","urls":"x","ur":"y","url":"u"})", {Action::RunUrl{"u"}}},
+        {R"({"kind" : "wait" , "ms" : 7 })", {Action::Wait{7}}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(error_in_both_forms<Action>(c.text), "") << c.text;
+        EXPECT_EQ(*json::read_text<Action>(c.text), c.want) << c.text;
+    }
+    EXPECT_EQ(json::read_text<Action>(R"({"kind":"run_url","url":"u","\u0075rl":"v"})").error(),
+              "duplicate field `url` at line 1 column 43");  // stage two: past the brace
+    EXPECT_EQ(json::read_text<Action>(R"({"kind":"wait","ms":1,"k\u0069nd":"wait"})").error(),
+              "duplicate field `kind` at line 1 column 33");
+}
+
 TEST(Union, StageTwoFaultsTakeTheEnclosingPosition) {
     const struct {
         std::string text;
