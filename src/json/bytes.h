@@ -1,10 +1,80 @@
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
 
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#define TANDREL_JSON_SSE2 1
+#endif
+
 namespace tandrel::json {
+
+static_assert(std::endian::native == std::endian::little, "byte order of the word scans");
+
+inline bool special_byte(unsigned char c) {
+    return c < 0x20 || c == '"' || c == '\\' || c >= 0x80;
+}
+
+// Equality of short texts (member names, tags) without a library call.
+inline bool same_text(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (a[i] != b[i]) return false;
+    return true;
+}
+
+// The first index at or after i whose byte ends a plain run of string text: a quote, a
+// backslash, a control byte or a byte >= 0x80. s.size() when there is none.
+inline std::size_t find_special(std::string_view s, std::size_t i) {
+    const char* p = s.data();
+    const std::size_t n = s.size();
+#ifdef TANDREL_JSON_SSE2
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i backslash = _mm_set1_epi8('\\');
+    const __m128i space = _mm_set1_epi8(0x20);
+    for (; i + 16 <= n; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        // Signed compare: bytes >= 0x80 are negative, so "below a blank" takes them too.
+        const __m128i hit =
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, backslash)),
+                         _mm_cmplt_epi8(v, space));
+        if (const auto mask = static_cast<unsigned>(_mm_movemask_epi8(hit)))
+            return i + static_cast<std::size_t>(std::countr_zero(mask));
+    }
+#endif
+    constexpr std::uint64_t ones = 0x0101010101010101u;
+    constexpr std::uint64_t highs = 0x8080808080808080u;
+    for (; i + 8 <= n; i += 8) {
+        std::uint64_t x;
+        std::memcpy(&x, p + i, 8);
+        const std::uint64_t quote_x = x ^ (ones * '"');
+        const std::uint64_t backslash_x = x ^ (ones * '\\');
+        // Each term flags its lowest matching byte exactly (borrows only run upwards).
+        const std::uint64_t found = (((x - ones * 0x20) & ~x) | ((quote_x - ones) & ~quote_x) |
+                                     ((backslash_x - ones) & ~backslash_x) | x) &
+                                    highs;
+        if (found) return i + static_cast<std::size_t>(std::countr_zero(found)) / 8;
+    }
+    while (i < n && !special_byte(static_cast<unsigned char>(p[i])))
+        ++i;
+    return i;
+}
+
+// The first index at or after i whose byte is not a blank; s.size() when there is none.
+inline std::size_t skip_blanks(std::string_view s, std::size_t i) {
+    for (; i + 8 <= s.size(); i += 8) {
+        std::uint64_t x;
+        std::memcpy(&x, s.data() + i, 8);
+        x ^= 0x2020202020202020u;
+        if (x) return i + static_cast<std::size_t>(std::countr_zero(x)) / 8;
+    }
+    while (i < s.size() && s[i] == ' ')
+        ++i;
+    return i;
+}
 
 // Eight bytes at a time: whether any byte of a word is a control character, a quote or a
 // backslash (optionally also any byte >= 0x80). Exact for the question "any?".

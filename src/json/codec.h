@@ -124,6 +124,7 @@ struct Codec<std::vector<T>> {
                 auto more = r.next_element(first);
                 if (!more.ok()) return std::move(more).take_error();
                 if (!*more) return {};
+                if (out.capacity() == 0) out.reserve(4);  // skips the 1-2-4 steps of short lists
                 TANDREL_TRY(Codec<T>::read(r, out.emplace_back()));
             }
         }();

@@ -114,7 +114,7 @@ Result<bool> Reader::next_member(bool& first) {
         ++i_;
         c = peek();
         if (c == '}') return error_next("trailing comma");
-        if (c < 0) return error_eof("EOF while parsing an object");
+        if (c < 0) return error_eof("EOF while parsing a value");
     }
     first = false;
     if (c != '"') return error_next("key must be a string");

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/result.h"
+#include "json/bytes.h"
 #include "json/value.h"
 
 namespace tandrel::json {
@@ -14,9 +15,10 @@ namespace tandrel::json {
 inline constexpr int kMaxDepth = 128;
 
 // Text input: one pass over a whole text with a plain byte index. Every error it creates
-// ends in " at line L column C". Errors raised without a position (missing or repeated
-// members, stage-two union errors) are marked with defer(); the enclosing container
-// stamps them once it has tried to finish itself (see finish_object / finish_array).
+// ends in " at line L column C". Errors that belong past a closing bracket (missing members,
+// a short array form, stage-two union errors) are marked with defer(); the enclosing
+// container stamps them once it has tried to finish itself (see finish_object /
+// finish_array). Everything else is positioned where the reader stands when it finds it.
 class Reader {
 public:
     explicit Reader(std::string_view text) : s_(text) {}
@@ -24,12 +26,32 @@ public:
     // Skips white space; the next byte, or -1 at the end of the text.
     int peek() {
         while (i_ < s_.size()) {
-            char c = s_[i_];
+            const char c = s_[i_];
             if (c != ' ' && c != '\n' && c != '\t' && c != '\r')
                 return static_cast<unsigned char>(c);
             ++i_;
+            if (c == '\n') i_ = skip_blanks(s_, i_);  // indentation, a word at a time
         }
         return -1;
+    }
+
+    // At "{": whether the object's first key is written exactly as `quoted`, quotes included.
+    bool first_key_is(std::string_view quoted) const {
+        std::size_t j = i_ + 1;
+        while (j < s_.size() && (s_[j] == ' ' || s_[j] == '\n' || s_[j] == '\t' || s_[j] == '\r'))
+            ++j;
+        return s_.substr(j, quoted.size()) == quoted;
+    }
+
+    // At a string's opening quote: when the string is written as exactly `plain` between
+    // quotes, steps past it. `plain` holds no quote, backslash or control byte.
+    bool take_plain(std::string_view plain) {
+        const std::size_t end = i_ + 1 + plain.size();
+        if (end >= s_.size() || s_[end] != '"' ||
+            !same_text(s_.substr(i_ + 1, plain.size()), plain))
+            return false;
+        i_ = end + 1;
+        return true;
     }
 
     // Errors: through the byte just consumed, through the next (peeked) byte, at the end.
@@ -84,7 +106,7 @@ private:
     Result<Value> array_value();
     Result<Value> object_value();
     Status skip_scalar(int c);
-    Status skip_key();
+    Status skip_key(bool after_comma);
 
     std::string_view s_;
     std::size_t i_ = 0;

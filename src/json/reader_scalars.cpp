@@ -99,13 +99,7 @@ Status Reader::scan_string(std::string_view& out) {
     std::size_t run = start;
     bool copied = false;
     for (;;) {
-        while (i_ + 8 <= s_.size() && plain_word(s_.data() + i_, true))
-            i_ += 8;
-        while (i_ < s_.size()) {
-            auto c = static_cast<unsigned char>(s_[i_]);
-            if (c < 0x20 || c == '"' || c == '\\' || c >= 0x80) break;
-            ++i_;
-        }
+        i_ = find_special(s_, i_);
         if (i_ >= s_.size()) return error_eof("EOF while parsing a string");
         auto c = static_cast<unsigned char>(s_[i_]);
         if (c == '"') {
@@ -119,9 +113,12 @@ Status Reader::scan_string(std::string_view& out) {
             return {};
         }
         if (c >= 0x80) {
-            std::size_t len = utf8_length(s_, i_);
-            if (len == 0) return error_next("invalid unicode code point");
-            i_ += len;
+            // A run of non-ASCII characters is checked here, not one per scan.
+            do {
+                const std::size_t len = utf8_length(s_, i_);
+                if (len == 0) return error_next("invalid unicode code point");
+                i_ += len;
+            } while (i_ < s_.size() && static_cast<unsigned char>(s_[i_]) >= 0x80);
             continue;
         }
         if (c < 0x20)
@@ -223,6 +220,10 @@ Result<Number> Reader::number() {
         ++i_;
         if (i_ < s_.size() && is_digit(s_[i_])) return error_next("invalid number");
     } else if (is_digit(s_[i_])) {
+        // Nineteen digits always fit; only longer numbers need the range check.
+        const std::size_t first = i_;
+        for (; i_ < s_.size() && is_digit(s_[i_]) && i_ - first < 19; ++i_)
+            mag = mag * 10 + static_cast<std::uint64_t>(s_[i_] - '0');
         constexpr std::uint64_t max = std::numeric_limits<std::uint64_t>::max();
         for (; i_ < s_.size() && is_digit(s_[i_]); ++i_) {
             auto d = static_cast<std::uint64_t>(s_[i_] - '0');

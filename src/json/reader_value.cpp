@@ -107,10 +107,11 @@ Status Reader::skip_scalar(int c) {
     }
 }
 
-// A key and its colon inside a skipped object.
-Status Reader::skip_key() {
+// A key and its colon inside a skipped object; the text may end here only right after "{".
+Status Reader::skip_key(bool after_comma) {
     int c = peek();
-    if (c < 0) return error_eof("EOF while parsing an object");
+    if (c < 0)
+        return error_eof(after_comma ? "EOF while parsing a value" : "EOF while parsing an object");
     if (c != '"') return error_next("key must be a string");
     std::string_view v;
     TANDREL_TRY(scan_string(v));
@@ -128,7 +129,8 @@ Status Reader::skip_value() {
             const char close = c == '[' ? ']' : '}';
             if (peek() != close) {
                 open += static_cast<char>(c);
-                if (c == '{') TANDREL_TRY(skip_key());
+                if (c == '{') TANDREL_TRY(skip_key(false));
+                if (c == '[' && peek() < 0) return error_eof("EOF while parsing a list");
                 continue;
             }
             ++i_;
@@ -151,7 +153,7 @@ Status Reader::skip_value() {
             ++i_;
             c = peek();
             if (c == (list ? ']' : '}')) return error_next("trailing comma");
-            if (!list) TANDREL_TRY(skip_key());
+            if (!list) TANDREL_TRY(skip_key(true));
             break;
         }
     }

@@ -34,6 +34,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "json/codec.h"
 
@@ -46,6 +47,7 @@ struct Field {
     Status (*from_text)(Reader&, R&) = nullptr;
     Status (*from_value)(const Value&, R&) = nullptr;
     void (*write)(Writer&, const R&) = nullptr;
+    bool text = false;  // a std::string member: a JSON string reads straight into it
 };
 
 template <class R>
@@ -69,9 +71,12 @@ template <auto M>
 constexpr auto make_field(std::string_view key, bool required) {
     using R = typename MemberOf<decltype(M)>::Record;
     using T = typename MemberOf<decltype(M)>::Type;
-    return Field<R>{key, required, [](Reader& r, R& rec) { return Codec<T>::read(r, rec.*M); },
+    return Field<R>{key,
+                    required,
+                    [](Reader& r, R& rec) { return Codec<T>::read(r, rec.*M); },
                     [](const Value& v, R& rec) { return Codec<T>::read(v, rec.*M); },
-                    [](Writer& w, const R& rec) { Codec<T>::write(w, rec.*M); }};
+                    [](Writer& w, const R& rec) { Codec<T>::write(w, rec.*M); },
+                    std::is_same_v<T, std::string>};
 }
 
 inline const Value& deref(const Value& v) {
@@ -95,10 +100,14 @@ constexpr auto defaulted(std::string_view key) {
     return detail::make_field<M>(key, false);
 }
 
+// Documents mostly hold members in declaration order, so the member after the last one
+// found is tried first.
 template <class R>
-int find_field(const RecordDesc<R>& d, std::string_view key) {
-    for (std::size_t i = 0; i < d.fields.size(); ++i)
-        if (d.fields[i].key == key) return static_cast<int>(i);
+int find_field(const RecordDesc<R>& d, std::string_view key, std::size_t hint = 0) {
+    const std::size_t n = d.fields.size();
+    if (hint < n && same_text(d.fields[hint].key, key)) return static_cast<int>(hint);
+    for (std::size_t i = 0; i < n; ++i)
+        if (same_text(d.fields[i].key, key)) return static_cast<int>(i);
     return -1;
 }
 
@@ -156,21 +165,30 @@ Status read_object(Reader& r, const RecordDesc<R>& d, R& out) {
     TANDREL_TRY(r.enter());
     std::uint64_t seen = 0;
     bool first = true;
+    std::size_t hint = 0;
     Status body = [&]() -> Status {
         for (;;) {
             auto more = r.next_member(first);
             if (!more.ok()) return std::move(more).take_error();
             if (!*more) return r.defer(check_missing(d, seen));
-            auto key = r.key();
-            if (!key.ok()) return std::move(key).take_error();
-            int i = find_field(d, *key);
-            if (i >= 0 && ((seen >> i) & 1)) return r.defer(err(detail::duplicate_field(*key)));
+            int i = -1;
+            if (hint < d.fields.size() && r.take_plain(d.fields[hint].key)) {
+                i = static_cast<int>(hint);
+            } else {
+                auto key = r.key();
+                if (!key.ok()) return std::move(key).take_error();
+                i = find_field(d, *key);
+            }
+            if (i >= 0 && ((seen >> i) & 1))
+                return r.here(
+                    err(detail::duplicate_field(d.fields[static_cast<std::size_t>(i)].key)));
             TANDREL_TRY(r.colon());
             if (i < 0) {
                 TANDREL_TRY(r.skip_value());
                 continue;
             }
             seen |= std::uint64_t{1} << i;
+            hint = static_cast<std::size_t>(i) + 1;
             TANDREL_TRY(d.fields[static_cast<std::size_t>(i)].from_text(r, out));
         }
     }();

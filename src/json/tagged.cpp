@@ -9,7 +9,7 @@ constexpr std::string_view kIdentifier = "variant identifier";
 
 Status match_tag(const UnionDesc& u, std::string_view tag, std::size_t& index) {
     for (std::size_t i = 0; i < u.tags.size(); ++i) {
-        if (u.tags[i] == tag) {
+        if (same_text(u.tags[i], tag)) {
             index = i;
             return {};
         }
@@ -42,12 +42,12 @@ Status gather_object(Reader& r, const UnionDesc& u, Gathered& g) {
         auto key = r.key();
         if (!key.ok()) return std::move(key).take_error();
         if (*key == kKind) {
-            if (have_tag) return r.defer(err("duplicate field `kind`"));
+            if (have_tag) return r.here(err("duplicate field `kind`"));
             have_tag = true;
             TANDREL_TRY(r.colon());
             std::string tag;
             TANDREL_TRY(r.read_string(tag, kIdentifier));
-            TANDREL_TRY(r.defer(match_tag(u, tag, g.tag)));
+            TANDREL_TRY(r.here(match_tag(u, tag, g.tag)));
             continue;
         }
         std::string name(*key);
@@ -67,7 +67,7 @@ Status gather_array(Reader& r, const UnionDesc& u, Gathered& g) {
     if (!*more) return r.defer(err("missing field `kind`"));
     std::string tag;
     TANDREL_TRY(r.read_string(tag, kIdentifier));
-    TANDREL_TRY(r.defer(match_tag(u, tag, g.tag)));
+    TANDREL_TRY(r.here(match_tag(u, tag, g.tag)));
     for (;;) {
         more = r.next_element(first);
         if (!more.ok()) return std::move(more).take_error();
@@ -79,6 +79,23 @@ Status gather_array(Reader& r, const UnionDesc& u, Gathered& g) {
 }
 
 }  // namespace
+
+Status read_leading_tag(Reader& r, const UnionDesc& u, std::size_t& tag) {
+    (void)r.peek();
+    (void)r.take_plain(kKind);
+    TANDREL_TRY(r.colon());
+    if (r.peek() == '"') {
+        for (std::size_t i = 0; i < u.tags.size(); ++i) {
+            if (r.take_plain(u.tags[i])) {
+                tag = i;
+                return {};
+            }
+        }
+    }
+    std::string text;
+    TANDREL_TRY(r.read_string(text, kIdentifier));
+    return r.here(match_tag(u, text, tag));
+}
 
 Status gather(Reader& r, const UnionDesc& u, Gathered& g) {
     int c = r.peek();

@@ -54,9 +54,74 @@ Status read_variant(const Gathered& g, const std::tuple<RecordDesc<Alts>...>& de
     return s;
 }
 
+// Text form, after an object's first member `kind`: the variant's members are read straight
+// into it. Other members are still read whole, and stage two's first fault is only kept in
+// `pending`, so that faults of stage one later in the object win as they do after gathering.
+template <class R>
+Status read_after_tag(Reader& r, const RecordDesc<R>& d, R& out, Status& pending) {
+    std::uint64_t seen = 0;
+    std::size_t hint = 0;
+    bool first = false;
+    for (;;) {
+        auto more = r.next_member(first);
+        if (!more.ok()) return std::move(more).take_error();
+        if (!*more) break;
+        int i = -1;
+        if (pending.ok() && hint < d.fields.size() && r.take_plain(d.fields[hint].key)) {
+            i = static_cast<int>(hint);
+        } else {
+            auto key = r.key();
+            if (!key.ok()) return std::move(key).take_error();
+            if (*key == "kind") return r.here(err("duplicate field `kind`"));
+            if (pending.ok()) i = find_field(d, *key);
+        }
+        const bool repeated = i >= 0 && ((seen >> i) & 1);
+        TANDREL_TRY(r.colon());
+        if (i >= 0 && !repeated) {
+            const Field<R>& f = d.fields[static_cast<std::size_t>(i)];
+            seen |= std::uint64_t{1} << i;
+            hint = static_cast<std::size_t>(i) + 1;
+            if (f.text && r.peek() == '"') {  // only syntax faults can arise here
+                TANDREL_TRY(f.from_text(r, out));
+                continue;
+            }
+        }
+        auto v = r.value();
+        if (!v.ok()) return std::move(v).take_error();
+        if (i < 0) continue;
+        const Field<R>& f = d.fields[static_cast<std::size_t>(i)];
+        pending = repeated ? Status(err(detail::duplicate_field(f.key))) : f.from_value(*v, out);
+    }
+    if (pending.ok()) pending = check_missing(d, seen);
+    return {};
+}
+
+// At the first key of an object whose first key is `kind`: reads and matches the tag.
+Status read_leading_tag(Reader& r, const UnionDesc& u, std::size_t& tag);
+
 template <class... Alts>
 Status read_tagged(Reader& r, const UnionDesc& u, const std::tuple<RecordDesc<Alts>...>& descs,
                    std::variant<Alts...>& out) {
+    if (r.peek() == '{' && r.first_key_is("\"kind\"")) {
+        TANDREL_TRY(r.enter());
+        Status pending;
+        Status body = [&]() -> Status {
+            std::size_t tag = 0;
+            TANDREL_TRY(read_leading_tag(r, u, tag));
+            Status s;
+            [&]<std::size_t... I>(std::index_sequence<I...>) {
+                ((tag == I ? (void)(s = read_after_tag(r, std::get<I>(descs),
+                                                       out.template emplace<I>(), pending))
+                           : void()),
+                 ...);
+            }
+            (std::index_sequence_for<Alts...>{});
+            return s;
+        }();
+        r.leave();
+        TANDREL_TRY(r.finish_object(std::move(body)));
+        return r.defer(std::move(pending));
+    }
     Gathered g;
     TANDREL_TRY(gather(r, u, g));
     return r.defer(read_variant(g, descs, out));

@@ -23,6 +23,10 @@ const Fault kSyntaxFaults[] = {
     {"[\n", "EOF while parsing a list at line 2 column 0"},
     {"{\"a\":1", "EOF while parsing an object at line 1 column 6"},
     {"{\"a\"", "EOF while parsing an object at line 1 column 4"},
+    {"{ ", "EOF while parsing an object at line 1 column 2"},
+    {"{\"a\":1,", "EOF while parsing a value at line 1 column 7"},
+    {"{\"a\":1 ,\n", "EOF while parsing a value at line 2 column 0"},
+    {"[1,", "EOF while parsing a value at line 1 column 3"},
     {"\"abc", "EOF while parsing a string at line 1 column 4"},
     {"[x]", "expected value at line 1 column 2"},
     {"nul", "EOF while parsing a value at line 1 column 3"},
@@ -145,6 +149,116 @@ TEST(Parse, WrittenTextReadsBackEqual) {
         EXPECT_EQ(*back, *v);
     }
     EXPECT_EQ(to_string(*v), text);
+}
+
+}  // namespace
+}  // namespace tandrel::json
+
+namespace tandrel::json {
+namespace {
+
+std::string repeat(std::string_view piece, std::size_t n) {
+    std::string out;
+    for (std::size_t i = 0; i < n; ++i)
+        out += piece;
+    return out;
+}
+
+// Strings are scanned in blocks; every special byte must be found at every offset of a block,
+// with the block ending anywhere before or after the string's end.
+TEST(Parse, StringsDecodeWithSpecialBytesAtEveryOffset) {
+    const struct {
+        std::string written;
+        std::string decoded;
+    } pieces[] = {
+        {"\\n", "\n"},
+        {"\\\"", "\""},
+        {"\\u00e9", "\xc3\xa9"},
+        {"\\ud83d\\ude00", "\xf0\x9f\x98\x80"},
+        {"\xc3\xa9", "\xc3\xa9"},
+        {"\xe2\x9c\x93", "\xe2\x9c\x93"},
+        {"\xf0\x9f\x98\x80", "\xf0\x9f\x98\x80"},
+        {"\xe6\x97\xa5\xe6\x9c\xac\\t", "\xe6\x97\xa5\xe6\x9c\xac\t"},
+        {"\x7f", "\x7f"},
+    };
+    for (const auto& p : pieces) {
+        for (std::size_t before = 0; before <= 33; ++before) {
+            for (std::size_t after = 0; after <= 17; ++after) {
+                const std::string text =
+                    "\"" + std::string(before, 'a') + p.written + std::string(after, 'b') + "\"";
+                auto v = parse(text);
+                ASSERT_TRUE(v.ok()) << text << ": " << v.error();
+                EXPECT_EQ(v->as_string(),
+                          std::string(before, 'a') + p.decoded + std::string(after, 'b'))
+                    << text;
+            }
+        }
+    }
+}
+
+TEST(Parse, StringFaultsArePositionedAtEveryOffset) {
+    const std::string control = "control character (\\u0000-\\u001F) found while parsing a string";
+    for (std::size_t before = 0; before <= 33; ++before) {
+        const std::string lead = "\"" + std::string(before, 'a');
+        const std::string col = std::to_string(before + 2);  // through the faulty byte
+        const struct {
+            std::string text;
+            std::string error;
+        } cases[] = {
+            {lead + "\x01" + "bbbbbbbbbbbbbbbbbb\"", control + " at line 1 column " + col},
+            {lead + "\x1f\"", control + " at line 1 column " + col},
+            {lead + "\x80" + "bbbbbbbbbbbbbbbb\"",
+             "invalid unicode code point at line 1 column " + col},
+            {lead + "\xc3\x28\"", "invalid unicode code point at line 1 column " + col},
+            {lead + "\xe2\x9c", "invalid unicode code point at line 1 column " + col},
+            {lead + "\\q\"", "invalid escape at line 1 column " + std::to_string(before + 3)},
+            {lead, "EOF while parsing a string at line 1 column " + std::to_string(before + 1)},
+        };
+        for (const auto& c : cases) {
+            auto v = parse(c.text);
+            ASSERT_FALSE(v.ok()) << c.text;
+            EXPECT_EQ(v.error(), c.error) << c.text;
+        }
+    }
+}
+
+// Columns count bytes, however long the run of multi-byte characters before the fault.
+TEST(Parse, FaultsAfterLongNonAsciiRunsCountBytes) {
+    for (std::size_t n : {1u, 7u, 8u, 15u, 16u, 17u, 100u}) {
+        for (std::string_view ch : {"\xc3\xa9", "\xe2\x9c\x93", "\xf0\x9f\x98\x80"}) {
+            const std::string run = repeat(ch, n);
+            const std::size_t bytes = run.size();
+            auto v = parse("[\"" + run + "\" x]");
+            ASSERT_FALSE(v.ok());
+            EXPECT_EQ(v.error(),
+                      "expected `,` or `]` at line 1 column " + std::to_string(bytes + 5));
+            v = parse("[1,\n\"" + run + "\x01\"]");
+            ASSERT_FALSE(v.ok());
+            EXPECT_EQ(v.error(),
+                      "control character (\\u0000-\\u001F) found while parsing a string "
+                      "at line 2 column " +
+                          std::to_string(bytes + 2));
+            v = parse("{\"" + run + "\":\"" + run + "\\u12\"}");
+            ASSERT_FALSE(v.ok());
+            EXPECT_EQ(v.error(),
+                      "invalid escape at line 1 column " + std::to_string(2 * bytes + 10));
+        }
+    }
+}
+
+TEST(Parse, IndentationOfAnyWidth) {
+    for (std::size_t width = 0; width <= 40; ++width) {
+        const std::string pad(width, ' ');
+        auto v = parse("[\n" + pad + "1,\n" + pad + "\t\"a\"\n" + pad + "]\n" + pad);
+        ASSERT_TRUE(v.ok()) << width << ": " << v.error();
+        EXPECT_EQ(v->as_array().size(), 2u);
+        v = parse("[\n" + pad + "1,\n" + pad + "x]");
+        ASSERT_FALSE(v.ok());
+        EXPECT_EQ(v.error(), "expected value at line 3 column " + std::to_string(width + 1));
+        v = parse("[\n" + pad);
+        ASSERT_FALSE(v.ok());
+        EXPECT_EQ(v.error(), "EOF while parsing a list at line 2 column " + std::to_string(width));
+    }
 }
 
 }  // namespace

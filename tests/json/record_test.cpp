@@ -165,7 +165,8 @@ TEST(Record, TextAndValueFormsDiffer) {
     const std::string twice = R"({"name":"a", "name" :"b"})";
     auto t = read_text<Item>(twice);
     ASSERT_FALSE(t.ok());
-    EXPECT_EQ(t.error(), "duplicate field `name` at line 1 column 20");
+    // Through the repeated key's closing quote, not past the blank after it.
+    EXPECT_EQ(t.error(), "duplicate field `name` at line 1 column 19");
     auto v = read_value<Item>(*parse(twice));
     ASSERT_TRUE(v.ok());
     EXPECT_EQ(v->name, "b");
@@ -193,7 +194,7 @@ TEST(Record, UndeclaredKeysAreSkippedWithoutNestingLimit) {
         {R"({"skip":[1 2],"name":"a"})", "expected `,` or `]` at line 1 column 12"},
         {R"({"skip":{"a":1,},"name":"a"})", "trailing comma at line 1 column 16"},
         {R"({"skip":"\q","name":"a"})", "invalid escape at line 1 column 11"},
-        {R"({"skip":[{"a":[)", "EOF while parsing a value at line 1 column 15"},
+        {R"({"skip":[{"a":[)", "EOF while parsing a list at line 1 column 15"},
         {R"({"skip":tru})", "expected ident at line 1 column 12"},
     };
     for (const auto& c : cases)

@@ -118,6 +118,79 @@ TEST(AppConfig, Faults) {
         EXPECT_EQ(error_in_both_forms<AppConfig>(c.text), c.error) << c.text;
 }
 
+TEST(AppConfig, UnknownTagIsPositionedAtTheTag) {
+    const std::string trigger = "unknown variant `hotkeyx`, expected `hotkey` or `hotstring`";
+    const struct {
+        std::string text;
+        std::string error;
+    } cases[] = {
+        {R"({"shortcuts":[{"id":"a","name":"b","trigger":{"combo":"x","kind":"hotkeyx"},"actions":[]}]})",
+         trigger + " at line 1 column 74"},
+        {R"({"shortcuts":[{"id":"a","name":"b","trigger":["hotkeyx","x"],"actions":[]}]})",
+         trigger + " at line 1 column 55"},
+        {R"({
+  "shortcuts": [
+    {
+      "id": "a",
+      "name": "b",
+      "trigger": {
+        "combo": "x",
+        "kind": "hotkeyx"
+      },
+      "actions": []
+    }
+  ]
+})",
+         trigger + " at line 8 column 25"},
+        {R"({
+  "profiles": [
+    {
+      "id": "p",
+      "name": "P",
+      "shortcuts": [
+        {
+          "id": "a",
+          "name": "b",
+          "trigger": [
+            "hotkey",
+            "x"
+          ],
+          "actions": [
+            [
+              "send_key",
+              "x"
+            ]
+          ]
+        }
+      ]
+    }
+  ]
+})",
+         "unknown variant `send_key`, expected one of `activate_app`, `send_keys`, `type_text`, "
+         "`wait`, `run_url`, `clipboard_copy`, `clipboard_paste` at line 16 column 24"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(error_in_both_forms<AppConfig>(c.text), c.error) << c.text;
+}
+
+// A text cut anywhere fails with the text and position the generic reader gives: skipped
+// members, records and both union forms break off the same way.
+TEST(AppConfig, CutTextFailsAsTheGenericReaderDoes) {
+    const std::string text =
+        R"({"x":{"a":[1,{"b":[]}],"c":"d\u00e9"},"shortcuts":[{"id":"a","name":"b",)"
+        R"("trigger":["hotkey","x"],"actions":[{"url":"u","kind":"run_url"},["wait",5]],)"
+        R"("y":[[],{}],"paused":false}],"aiConfig":{"provider":"p","model":"m","z":[1,{"q":null}]}})";
+    ASSERT_TRUE(AppConfig::from_json_text(text).ok());
+    for (std::size_t n = 0; n < text.size(); ++n) {
+        const std::string cut = text.substr(0, n);
+        auto typed = AppConfig::from_json_text(cut);
+        auto generic = json::parse(cut);
+        ASSERT_FALSE(typed.ok()) << cut;
+        ASSERT_FALSE(generic.ok()) << cut;
+        EXPECT_EQ(typed.error(), generic.error()) << cut;
+    }
+}
+
 TEST(AppConfig, AcceptedShapes) {
     const struct {
         std::string text;
@@ -166,6 +239,10 @@ TEST(AppConfig, TextAndValueFormsDiffer) {
     const std::string twice = R"({"paused": true, "paused": false})";
     EXPECT_EQ(AppConfig::from_json_text(twice).error(),
               "duplicate field `paused` at line 1 column 25");
+    EXPECT_EQ(AppConfig::from_json_text(R"({"paused": true,
+  "paused" : false})")
+                  .error(),
+              "duplicate field `paused` at line 2 column 10");
     EXPECT_FALSE(AppConfig::from_json(*json::parse(twice))->paused);
 
     const std::string four = R"({"profiles":[["p1","Work",[],"x"]]})";

@@ -105,7 +105,7 @@ TEST(Union, TriggerFaults) {
         {"{}", "missing field `kind` at line 1 column 2"},
         {"[ ]", "missing field `kind` at line 1 column 3"},
         {R"({"kind":"Hotkey"})",
-         "unknown variant `Hotkey`, expected `hotkey` or `hotstring` at line 1 column 17"},
+         "unknown variant `Hotkey`, expected `hotkey` or `hotstring` at line 1 column 16"},
         {R"({"kind":" hotkey","combo":"a"})",
          "unknown variant ` hotkey`, expected `hotkey` or `hotstring` at line 1 column 17"},
         {R"({"kind":5})",
@@ -142,7 +142,7 @@ TEST(Union, ActionFaults) {
     } cases[] = {
         {"true",
          "invalid type: boolean `true`, expected internally tagged enum Action at line 1 column 4"},
-        {R"({"kind":"send"})", "unknown variant `send`, " + tags + " at line 1 column 15"},
+        {R"({"kind":"send"})", "unknown variant `send`, " + tags + " at line 1 column 14"},
         {R"({"kind":"wait","ms":-1})",
          "invalid value: integer `-1`, expected u64 at line 1 column 23"},
         {R"({"kind":"wait","ms":-9223372036854775808})",
@@ -166,6 +166,41 @@ TEST(Union, ActionFaults) {
         EXPECT_EQ(error_in_both_forms<Action>(c.text), c.error) << c.text;
 }
 
+TEST(Union, TagFaultsStandWhereTheTagEnds) {
+    const std::string actions =
+        "expected one of `activate_app`, `send_keys`, `type_text`, `wait`, `run_url`, "
+        "`clipboard_copy`, `clipboard_paste`";
+    const struct {
+        std::string text;
+        std::string error;
+    } triggers[] = {
+        {R"([ "hotkeyx" ])",
+         "unknown variant `hotkeyx`, expected `hotkey` or `hotstring` at line 1 column 11"},
+        {R"(["hotkeyx","x"])",
+         "unknown variant `hotkeyx`, expected `hotkey` or `hotstring` at line 1 column 10"},
+        {R"({"combo":"x","kind":"hotkeyx"})",
+         "unknown variant `hotkeyx`, expected `hotkey` or `hotstring` at line 1 column 29"},
+        {"{\n  \"combo\": \"x\",\n  \"kind\": \"hotkeyx\"\n}",
+         "unknown variant `hotkeyx`, expected `hotkey` or `hotstring` at line 3 column 19"},
+        {"[\n  \"hotkeyx\"\n]",
+         "unknown variant `hotkeyx`, expected `hotkey` or `hotstring` at line 2 column 11"},
+    };
+    for (const auto& c : triggers)
+        EXPECT_EQ(error_in_both_forms<Trigger>(c.text), c.error) << c.text;
+    const struct {
+        std::string text;
+        std::string error;
+    } lists[] = {
+        {R"([{"ms":1,"kind":"wat"}])",
+         "unknown variant `wat`, " + actions + " at line 1 column 21"},
+        {R"([["wat",1]])", "unknown variant `wat`, " + actions + " at line 1 column 7"},
+        {"[\n  {\n    \"ms\": 1,\n    \"kind\": \"wat\"\n  }\n]",
+         "unknown variant `wat`, " + actions + " at line 4 column 17"},
+    };
+    for (const auto& c : lists)
+        EXPECT_EQ(error_in_both_forms<std::vector<Action>>(c.text), c.error) << c.text;
+}
+
 TEST(Union, RepeatedMembersOnlyInTheTextForm) {
     const struct {
         std::string text;
@@ -173,6 +208,8 @@ TEST(Union, RepeatedMembersOnlyInTheTextForm) {
     } cases[] = {
         {R"({"kind":"hotkey","kind":"hotkey","combo":"a"})",
          "duplicate field `kind` at line 1 column 23"},
+        {R"({"kind":"hotkey" , "kind" : "hotkey","combo":"a"})",
+         "duplicate field `kind` at line 1 column 25"},
         {R"({"combo":"a","kind":"hotkey","combo":"b"})",
          "duplicate field `combo` at line 1 column 41"},
     };
@@ -180,6 +217,75 @@ TEST(Union, RepeatedMembersOnlyInTheTextForm) {
         EXPECT_EQ(json::read_text<Trigger>(c.text).error(), c.error);
         EXPECT_TRUE(Trigger::from_json(*json::parse(c.text)).ok()) << c.text;
     }
+}
+
+// An object whose first key is `kind` written plainly is read straight into its variant; the
+// same object with that key escaped is gathered first. Both must give the same value or the
+// same fault at the same place (the key sits alone on the first line, so the escape shifts
+// no position after it).
+TEST(Union, LeadingKindReadsAsWhenGathered) {
+    const std::string bodies[] = {
+        R"("wait","ms":5})",
+        R"("type_text","text":"a\n\u00e9â \"q\"","x":[1,{"y":null}]})",
+        R"("wait","ms":"x"})",
+        R"("wait","ms":-1,"ms":2})",
+        R"("wait","ms":1,"ms":"x"})",
+        R"("wait","ms":"x","ms":1})",
+        R"("wait","x":1})",
+        R"("wait","ms":"x","kind":"wait"})",
+        R"("wait","ms":"x","y":[1,,2]})",
+        R"("wait","ms":"x","y":[)",
+        R"("run_url","url":null,"url":"u"})",
+        R"("run_url","url":[1],"url":"u"})",
+        R"("run_url","url":"u","url":"v"})",
+        R"("run_url","url":"u"})",
+        R"("run_url","urls":"u","ur":"v","url":"w"})",
+        R"("clipboard_copy","combo":{"a":[]},"ms":-5})",
+        R"("clipboard_copy","kind":"clipboard_copy"})",
+        R"("wait","ms":5})",
+        R"("waitx","ms":5})",
+        R"(5,"ms":5})",
+        R"({},"ms":5})",
+        R"("wait" "ms":5})",
+        R"("wait",})",
+        R"("wait",)",
+        R"("wait")",
+        R"("wait","ms":5 )",
+    };
+    for (const std::string& body : bodies) {
+        for (const char* after : {"", " , {\"kind\":\"clipboard_paste\"}", "\n]"}) {
+            const std::string tail = body + after;
+            const std::string direct = "[{\"kind\":\n" + tail + (*after ? "" : "]");
+            const std::string gathered = "[{\"\\u006bind\":\n" + tail + (*after ? "" : "]");
+            auto a = json::read_text<std::vector<Action>>(direct);
+            auto b = json::read_text<std::vector<Action>>(gathered);
+            ASSERT_EQ(a.ok(), b.ok()) << direct;
+            if (a.ok())
+                EXPECT_EQ(*a, *b) << direct;
+            else
+                EXPECT_EQ(a.error(), b.error()) << direct;
+        }
+    }
+}
+
+TEST(Union, PlainAndEscapedNamesMatchAlike) {
+    const struct {
+        std::string text;
+        Action want;
+    } cases[] = {
+        {R"({"kind":"run_url","u\u0072l":"u"})", {Action::RunUrl{"u"}}},
+        {R"({"kind":"run_\u0075rl","url":"u"})", {Action::RunUrl{"u"}}},
+        {R"({"kind":"run_url","urls":"x","ur":"y","url":"u"})", {Action::RunUrl{"u"}}},
+        {R"({"kind" : "wait" , "ms" : 7 })", {Action::Wait{7}}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(error_in_both_forms<Action>(c.text), "") << c.text;
+        EXPECT_EQ(*json::read_text<Action>(c.text), c.want) << c.text;
+    }
+    EXPECT_EQ(json::read_text<Action>(R"({"kind":"run_url","url":"u","\u0075rl":"v"})").error(),
+              "duplicate field `url` at line 1 column 43");  // stage two: past the brace
+    EXPECT_EQ(json::read_text<Action>(R"({"kind":"wait","ms":1,"k\u0069nd":"wait"})").error(),
+              "duplicate field `kind` at line 1 column 33");
 }
 
 TEST(Union, StageTwoFaultsTakeTheEnclosingPosition) {
@@ -197,7 +303,7 @@ TEST(Union, StageTwoFaultsTakeTheEnclosingPosition) {
          "unknown variant `w`, " +
              std::string("expected one of `activate_app`, `send_keys`, `type_text`, "
                          "`wait`, `run_url`, `clipboard_copy`, `clipboard_paste`") +
-             " at line 1 column 36"},
+             " at line 1 column 35"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(error_in_both_forms<std::vector<Action>>(c.text), c.error) << c.text;
