@@ -87,7 +87,7 @@ HttpOutcome http_post(const HttpRequest& req, const HttpOptions& opts) {
         auto next = usable_url(reply.redirect_url);
         if (redirects == kMaxRedirects || std::holds_alternative<HttpError>(next)) {
             return HttpError{HttpError::Stage::Request,
-                             "error following redirect for url (" + hop.url + ")"};
+                             "error following redirect for url (" + shown_url(hop.url) + ")"};
         }
         hop = next_hop(hop, reply.status, std::get<std::string>(std::move(next)));
     }

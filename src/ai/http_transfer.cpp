@@ -5,6 +5,8 @@
 #include <memory>
 #include <mutex>
 
+#include "ai/http_url.h"
+
 namespace tandrel::ai {
 namespace {
 
@@ -75,6 +77,8 @@ void set_options(CURL* c, const Hop& hop, const std::string& body, const HttpOpt
     curl_easy_setopt(c, CURLOPT_VERBOSE, 0L);  // headers carry API keys
     curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
+    // A proxy's answer to CONNECT is no reply of the service.
+    curl_easy_setopt(c, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
     if (hop.post) {
         curl_easy_setopt(c, CURLOPT_POST, 1L);
         curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
@@ -99,11 +103,14 @@ std::variant<HopReply, HttpError> transfer(const Hop& hop, const std::string& bo
 
     Received r;
     set_options(easy.get(), hop, body, opts, headers.get(), r);
-    if (curl_easy_perform(easy.get()) != CURLE_OK) {
-        if (r.head_done) return HttpError{HttpError::Stage::Body, "request or response body error"};
+    const bool ok = curl_easy_perform(easy.get()) == CURLE_OK;
+    // libcurl takes a head cut off by the peer closing as complete: without its blank line no
+    // reply arrived, whatever libcurl says.
+    if (!r.head_done) {
         return HttpError{HttpError::Stage::Request,
-                         "error sending request for url (" + hop.url + ")"};
+                         "error sending request for url (" + shown_url(hop.url) + ")"};
     }
+    if (!ok) return HttpError{HttpError::Stage::Body, "request or response body error"};
     HopReply reply;
     curl_easy_getinfo(easy.get(), CURLINFO_RESPONSE_CODE, &reply.status);
     char* location = nullptr;

@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 
@@ -39,7 +40,8 @@ std::variant<std::string, HttpError> usable_url(const std::string& url) {
     const std::string scheme = part(u.get(), CURLUPART_SCHEME).value_or("");
     const std::string host = part(u.get(), CURLUPART_HOST).value_or("");
     if ((scheme != "http" && scheme != "https") || host.empty()) {
-        return HttpError{HttpError::Stage::Request, "builder error for url (" + normal + ")"};
+        return HttpError{HttpError::Stage::Request,
+                         "builder error for url (" + shown_url(normal) + ")"};
     }
     return normal;
 }
@@ -50,6 +52,15 @@ std::string origin_of(const std::string& url) {
     return part(u.get(), CURLUPART_SCHEME).value_or("") + "://" +
            part(u.get(), CURLUPART_HOST).value_or("") + ":" +
            part(u.get(), CURLUPART_PORT, CURLU_DEFAULT_PORT).value_or("");
+}
+
+std::string shown_url(std::string_view url) {
+    const auto scheme_end = url.find("://");
+    const std::size_t start = scheme_end == std::string_view::npos ? 0 : scheme_end + 3;
+    const std::size_t end = std::min(url.find_first_of("/?#", start), url.size());
+    const auto at = url.substr(start, end - start).rfind('@');
+    if (at == std::string_view::npos) return std::string(url);
+    return std::string(url.substr(0, start)) + std::string(url.substr(start + at + 1));
 }
 
 }  // namespace tandrel::ai

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "ai/http_status.h"
+#include "ai/http_url.h"
 #include "ai/raw_server.h"
 #include "common/utf8.h"
 
@@ -136,11 +137,29 @@ TEST(HttpClient, ConnectionRefusedNamesTheUrl) {
     EXPECT_EQ(e.text, "error sending request for url (" + url + ")");
 }
 
-TEST(HttpClient, ConnectionClosedWithoutReplyIsASendError) {
-    RawServer server([](const RawRequest&) { return std::string(); });
-    auto e = expect_error(http_post({server.url("/x"), {}, "{}"}));
-    EXPECT_EQ(e.stage, HttpError::Stage::Request);
-    EXPECT_EQ(e.text, "error sending request for url (" + server.url("/x") + ")");
+TEST(HttpClient, ConnectionClosedBeforeTheHeadEndedIsASendError) {
+    for (std::string sent : {"", "HTTP/1.1 401 Unauthorized\r\nContent-Type: app",
+                             "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n", "HTTP/1.1 20",
+                             "HTTP/1.1 103 Early Hints\r\nLink: </a>\r\n\r\n"}) {
+        RawServer server([sent](const RawRequest&) { return sent; });
+        auto e = expect_error(http_post({server.url("/x"), {}, "{}"}));
+        EXPECT_EQ(e.stage, HttpError::Stage::Request) << sent;
+        EXPECT_EQ(e.text, "error sending request for url (" + server.url("/x") + ")") << sent;
+    }
+}
+
+TEST(HttpClient, UrlsAreShownWithoutUserInformation) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"http://u:p@h:1/x@y", "http://h:1/x@y"},
+        {"https://u@h?q=a@b", "https://h?q=a@b"},
+        {"http://a@b@h/", "http://h/"},
+        {"u:p@h:1", "h:1"},
+        {"http://h:1/a", "http://h:1/a"},
+        {"///", "///"},
+        {"", ""},
+    };
+    for (const auto& [url, shown] : cases)
+        EXPECT_EQ(shown_url(url), shown) << url;
 }
 
 TEST(HttpClient, RedirectsFollowedUpToTen) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -22,7 +23,8 @@ struct RawRequest {
 };
 
 // A loopback HTTP/1.1 server that records each request and answers with the raw bytes its
-// handler returns, then closes the connection. Requests are served one after another.
+// handler returns, then closes the connection. Each connection is served on a thread of its
+// own, so a handler may hold its reply while others arrive.
 class RawServer {
 public:
     using Handler = std::function<std::string(const RawRequest&)>;
@@ -43,16 +45,17 @@ public:
 
 private:
     void serve();
-    void handle(int fd);
+    void handle(std::intptr_t fd);
 
     Handler handler_;
-    int listen_fd_ = -1;
+    std::intptr_t listen_fd_ = -1;
     int port_ = 0;
     std::atomic<int> connections_{0};
     std::atomic<bool> stopping_{false};
     mutable std::mutex mutex_;
     std::vector<RawRequest> requests_;
     std::thread thread_;
+    std::vector<std::thread> connection_threads_;  // touched by the accepting thread only
 };
 
 // A loopback port on which nothing listens.
