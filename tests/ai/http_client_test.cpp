@@ -148,6 +148,66 @@ TEST(HttpClient, ConnectionClosedBeforeTheHeadEndedIsASendError) {
     }
 }
 
+TEST(Url, NormalForm) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"HTTP://Example.COM:80/a/./b/../c?x#frag", "http://example.com/a/c?x"},
+        {"https://h:443", "https://h/"},
+        {"https://h:0443/", "https://h/"},
+        {"http://h:8080", "http://h:8080/"},
+        {"http://[::1]:8080/x", "http://[::1]:8080/x"},
+        {"http://u:p@h/x", "http://h/x"},
+        {"ftp://h/x", "ftp://h/x"},
+        {"http://h:65536/", ""},
+        {"http://h:x/", ""},
+        {"http://h/a b", ""},
+        {"http://h/a\nb", ""},
+        {"/relative", ""},
+        {"", ""},
+    };
+    for (const auto& [text, normal] : cases) {
+        auto u = parse_url(text);
+        EXPECT_EQ(u ? u->text() : "", normal) << text;
+    }
+}
+
+TEST(Url, ReferencesResolveAgainstTheBase) {
+    // The normal examples of RFC 3986, section 5.4.1.
+    const auto base = parse_url("http://a/b/c/d;p?q");
+    ASSERT_TRUE(base);
+    const std::pair<std::string, std::string> cases[] = {
+        {"g", "http://a/b/c/g"},
+        {"./g", "http://a/b/c/g"},
+        {"g/", "http://a/b/c/g/"},
+        {"/g", "http://a/g"},
+        {"//g", "http://g/"},
+        {"?y", "http://a/b/c/d;p?y"},
+        {"g?y", "http://a/b/c/g?y"},
+        {"#s", "http://a/b/c/d;p?q"},
+        {"", "http://a/b/c/d;p?q"},
+        {".", "http://a/b/c/"},
+        {"./", "http://a/b/c/"},
+        {"..", "http://a/b/"},
+        {"../g", "http://a/b/g"},
+        {"../..", "http://a/"},
+        {"../../g", "http://a/g"},
+        {"../../../g", "http://a/g"},
+        {"/./g", "http://a/g"},
+        {"g.", "http://a/b/c/g."},
+        {"https://other:8443/x", "https://other:8443/x"},
+        {"/a b", ""},
+    };
+    for (const auto& [ref, target] : cases) {
+        auto u = resolve_url(*base, ref);
+        EXPECT_EQ(u ? u->text() : "", target) << ref;
+    }
+}
+
+TEST(Url, BasicCredentialsArePercentDecoded) {
+    EXPECT_EQ(basic_authorization("user:s3cret"), "Basic dXNlcjpzM2NyZXQ=");
+    EXPECT_EQ(basic_authorization("a%40b:p%3Aq"), "Basic YUBiOnA6cQ==");  // a@b, p:q
+    EXPECT_EQ(basic_authorization("only"), "Basic b25seTo=");
+}
+
 TEST(HttpClient, UrlsAreShownWithoutUserInformation) {
     const std::pair<std::string, std::string> cases[] = {
         {"http://u:p@h:1/x@y", "http://h:1/x@y"},
