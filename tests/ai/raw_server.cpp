@@ -90,6 +90,22 @@ std::string RawRequest::target() const {
     return line.substr(a + 1, b - a - 1);
 }
 
+std::string RawRequest::head_host_first() const {
+    const std::size_t first_end = head.find("\r\n") + 2;
+    std::string rest = head.substr(first_end);
+    for (std::size_t pos = 0; pos < rest.size();) {
+        const std::size_t end = rest.find("\r\n", pos);
+        if (end == std::string::npos || end == pos) break;
+        if (iequals(rest.substr(pos, 5), "host:")) {
+            const std::string line = rest.substr(pos, end + 2 - pos);
+            rest.erase(pos, end + 2 - pos);
+            return head.substr(0, first_end) + line + rest;
+        }
+        pos = end + 2;
+    }
+    return head;
+}
+
 std::vector<std::pair<std::string, std::string>> RawRequest::headers() const {
     std::vector<std::pair<std::string, std::string>> out;
     size_t pos = head.find("\r\n") + 2;

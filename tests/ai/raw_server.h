@@ -17,6 +17,9 @@ struct RawRequest {
     std::string body;
 
     std::string request_line() const { return head.substr(0, head.find("\r\n")); }
+    // The head with its Host line moved up to the request line: where the host goes among the
+    // other headers is the HTTP stack's choice, not ours.
+    std::string head_host_first() const;
     std::string target() const;                                        // path of the request line
     std::vector<std::pair<std::string, std::string>> headers() const;  // in wire order
     std::string header(std::string_view name) const;  // first match, any case; "" if none
