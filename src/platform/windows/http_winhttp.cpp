@@ -76,10 +76,20 @@ Handle open_session(const UserProxy& proxy) {
     return Handle(s);
 }
 
-// A proxy script or discovery applies per URL.
-void apply_automatic_proxy(HINTERNET session, HINTERNET request, const UserProxy& proxy,
-                           const std::wstring& url) {
+bool loopback(std::string_view host) {
+    return host == "localhost" || host == "[::1]" || host.substr(0, 4) == "127.";
+}
+
+// A proxy script or discovery applies per URL; this machine itself is never behind a proxy.
+void choose_proxy(HINTERNET session, HINTERNET request, const UserProxy& proxy,
+                  const HttpHop& hop) {
+    if (loopback(hop.host)) {
+        WINHTTP_PROXY_INFO direct{WINHTTP_ACCESS_TYPE_NO_PROXY, nullptr, nullptr};
+        WinHttpSetOption(request, WINHTTP_OPTION_PROXY, &direct, sizeof direct);
+        return;
+    }
     if (!proxy.automatic) return;
+    const std::wstring url = wide(hop.url);
     WINHTTP_AUTOPROXY_OPTIONS options{};
     if (proxy.script_url.empty()) {
         options.dwFlags = WINHTTP_AUTOPROXY_AUTO_DETECT;
@@ -124,8 +134,9 @@ std::optional<std::wstring> query_text(HINTERNET request, DWORD what) {
     return out;
 }
 
-// Reads to the end; a body shorter than its announced length was cut off.
-bool read_body(HINTERNET request, std::string& body) {
+// Reads to the end; a body shorter than its announced length was cut off (replies that never
+// carry a body announce what a GET would have had).
+bool read_body(HINTERNET request, long status, std::string& body) {
     while (true) {
         DWORD available = 0;
         if (!WinHttpQueryDataAvailable(request, &available)) return false;
@@ -137,6 +148,7 @@ bool read_body(HINTERNET request, std::string& body) {
         body.resize(at + read);
         if (read == 0) break;
     }
+    if (status < 200 || status == 204 || status == 304) return true;
     DWORD length = 0;
     DWORD size = sizeof length;
     if (WinHttpQueryHeaders(request, WINHTTP_QUERY_CONTENT_LENGTH | WINHTTP_QUERY_FLAG_NUMBER,
@@ -163,7 +175,7 @@ std::variant<HopReply, HopFailure> http_transfer(const HttpHop& hop) {
         WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES, hop.tls ? WINHTTP_FLAG_SECURE : 0));
     if (!request) return HopFailure::NoReply;
     plain_request(request.get());
-    apply_automatic_proxy(session.get(), request.get(), proxy, wide(hop.url));
+    choose_proxy(session.get(), request.get(), proxy, hop);
 
     const std::wstring headers = header_block(hop.headers);
     if (!headers.empty() &&
@@ -190,7 +202,7 @@ std::variant<HopReply, HopFailure> http_transfer(const HttpHop& hop) {
     if (auto location = query_text(request.get(), WINHTTP_QUERY_LOCATION)) {
         reply.location = narrow(*location);
     }
-    if (!read_body(request.get(), reply.body)) return HopFailure::BodyCut;
+    if (!read_body(request.get(), reply.status, reply.body)) return HopFailure::BodyCut;
     return reply;
 }
 
