@@ -67,15 +67,20 @@ ChatOperation AnthropicProvider::chat(std::vector<Message> messages,
     return deferred_chat(*this, std::move(messages), std::move(tools));
 }
 
+HttpRequest AnthropicProvider::request(const std::vector<Message>& messages,
+                                       const std::vector<Tool>& tools) const {
+    return {target_.base_url + "/v1/messages",
+            {{"x-api-key", api_key_},
+             {"anthropic-version", std::string(kAnthropicApiVersion)},
+             {"content-type", "application/json"}},
+            body_text(anthropic_body(model_, messages, tools))};
+}
+
 ChatResult AnthropicProvider::chat_now(const std::vector<Message>& messages,
                                        const std::vector<Tool>& tools) const {
     if (api_key_.empty()) return err("Anthropic API key not configured.");
-    HttpRequest req{target_.base_url + "/v1/messages",
-                    {{"x-api-key", api_key_},
-                     {"anthropic-version", std::string(kAnthropicApiVersion)},
-                     {"content-type", "application/json"}},
-                    body_text(anthropic_body(model_, messages, tools))};
-    auto reply = exchange_json(req, target_.http, {"Anthropic", "Anthropic request failed: "});
+    auto reply = exchange_json(request(messages, tools), target_.http,
+                               {"Anthropic", "Anthropic request failed: "});
     if (!reply) return std::move(reply).take_error();
     return read_anthropic_reply(*reply, model_);
 }

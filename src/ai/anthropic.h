@@ -31,6 +31,8 @@ public:
     std::string_view name() const override { return "anthropic"; }
     bool is_implemented() const override { return true; }
 
+    // The request the chat sends, exactly as it goes to the client.
+    HttpRequest request(const std::vector<Message>& messages, const std::vector<Tool>& tools) const;
     // The whole chat, on the calling thread.
     ChatResult chat_now(const std::vector<Message>& messages, const std::vector<Tool>& tools) const;
 };

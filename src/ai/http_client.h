@@ -31,7 +31,8 @@ struct HttpError {
     std::string text;  // short kind text, maybe with " for url (...)"; never the cause
 };
 
-// Client settings. The default trusts the system's root certificates; tests name a CA file.
+// Client settings. The default trusts the system's root certificates; tests name a CA file
+// (honoured where the transfer runs on libcurl; on Windows trust is the certificate stores').
 struct HttpOptions {
     std::string ca_file;
 };
@@ -39,9 +40,11 @@ struct HttpOptions {
 using HttpOutcome = std::variant<HttpResponse, HttpError>;
 
 // Sends one request on a fresh client and connection and reads the whole reply. No time-out,
-// no retry; proxies come from the usual environment variables. Up to 10 redirects are followed:
-// 303, and 301 or 302 after a POST, continue as a GET without a body, and credential headers
-// (authorization, x-api-key, cookie) are dropped once the origin changes.
+// no retry; proxies are the user's (the usual environment variables on Linux, the system's
+// settings on Windows). A user name and password in the URL go out as Basic credentials and
+// never appear in a text. Up to 10 redirects are followed: 303, and 301 or 302 after a POST,
+// continue as a GET without a body, and credential headers (authorization, x-api-key, cookie)
+// are dropped once the origin changes.
 HttpOutcome http_post(const HttpRequest& req, const HttpOptions& opts = {});
 
 // A header value may hold tab and bytes from 0x20 up, except 0x7F.

@@ -1,5 +1,6 @@
 #include "ai/ollama.h"
 
+#include "ai/http_url.h"
 #include "ai/openai.h"
 #include "ai/wire_parts.h"
 
@@ -57,13 +58,16 @@ ChatOperation OllamaProvider::chat(std::vector<Message> messages, std::vector<To
     return deferred_chat(*this, std::move(messages), std::move(tools));
 }
 
+HttpRequest OllamaProvider::request(const std::vector<Message>& messages,
+                                    const std::vector<Tool>& tools) const {
+    return {ollama_chat_url(endpoint_), {}, body_text(ollama_body(model_, messages, tools))};
+}
+
 ChatResult OllamaProvider::chat_now(const std::vector<Message>& messages,
                                     const std::vector<Tool>& tools) const {
-    HttpRequest req{
-        ollama_chat_url(endpoint_), {}, body_text(ollama_body(model_, messages, tools))};
-    auto reply = exchange_json(
-        req, {},
-        {"Ollama", "Ollama request failed (is the daemon running at " + endpoint_ + "?): "});
+    auto reply = exchange_json(request(messages, tools), {},
+                               {"Ollama", "Ollama request failed (is the daemon running at " +
+                                              shown_url(endpoint_) + "?): "});
     if (!reply) return std::move(reply).take_error();
     return read_ollama_reply(*reply, model_);
 }

@@ -31,6 +31,8 @@ public:
     const std::string& endpoint() const { return endpoint_; }
     const std::string& model() const { return model_; }
 
+    // The request the chat sends, exactly as it goes to the client.
+    HttpRequest request(const std::vector<Message>& messages, const std::vector<Tool>& tools) const;
     // The whole chat, on the calling thread.
     ChatResult chat_now(const std::vector<Message>& messages, const std::vector<Tool>& tools) const;
 

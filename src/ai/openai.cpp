@@ -78,13 +78,18 @@ ChatOperation OpenAiProvider::chat(std::vector<Message> messages, std::vector<To
     return deferred_chat(*this, std::move(messages), std::move(tools));
 }
 
+HttpRequest OpenAiProvider::request(const std::vector<Message>& messages,
+                                    const std::vector<Tool>& tools) const {
+    return {target_.base_url + "/v1/chat/completions",
+            {{"authorization", "Bearer " + api_key_}, {"content-type", "application/json"}},
+            body_text(openai_body(model_, messages, tools))};
+}
+
 ChatResult OpenAiProvider::chat_now(const std::vector<Message>& messages,
                                     const std::vector<Tool>& tools) const {
     if (api_key_.empty()) return err("OpenAI API key not configured.");
-    HttpRequest req{target_.base_url + "/v1/chat/completions",
-                    {{"authorization", "Bearer " + api_key_}, {"content-type", "application/json"}},
-                    body_text(openai_body(model_, messages, tools))};
-    auto reply = exchange_json(req, target_.http, {"OpenAI", "OpenAI request failed: "});
+    auto reply = exchange_json(request(messages, tools), target_.http,
+                               {"OpenAI", "OpenAI request failed: "});
     if (!reply) return std::move(reply).take_error();
     return read_openai_reply(*reply, model_);
 }

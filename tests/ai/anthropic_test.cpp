@@ -56,7 +56,7 @@ TEST_F(AnthropicTest, RequestWithSystemToolMessagesAndTools) {
         R"("system":"Be brief\nUse tools","tools":[{"description":"adds","input_schema":)"
         R"({"properties":{"a":{"type":"number"}},"type":"object"},"name":"calc"},)"
         R"({"description":"null schema","input_schema":null,"name":"nothing"}]})";
-    EXPECT_EQ(service.last().head, head(service, "sk-ant-1", body.size()));
+    EXPECT_EQ(service.last().head_host_first(), head(service, "sk-ant-1", body.size()));
     EXPECT_EQ(service.last().body, body);
 }
 

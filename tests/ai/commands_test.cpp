@@ -2,11 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <optional>
-
 #include "ai/fake_service.h"
 #include "ai/json_helpers.h"
+#include "ai/proxy_env.h"
 #include "app/dispatch.h"
 #include "shell/headless/headless_shell.h"
 
@@ -26,20 +24,7 @@ shell::ShellSetup dispatch_only() {
 // real service host shows up there (and goes no further) instead of reaching the internet.
 class AiCommands : public ::testing::Test {
 protected:
-    void SetUp() override {
-        for (const char* name : {"https_proxy", "HTTPS_PROXY"}) {
-            const char* old = std::getenv(name);
-            saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
-            ::setenv(name, tripwire_.url().c_str(), 1);
-        }
-    }
     void TearDown() override {
-        for (const auto& [name, value] : saved_) {
-            if (value)
-                ::setenv(name.c_str(), value->c_str(), 1);
-            else
-                ::unsetenv(name.c_str());
-        }
         EXPECT_EQ(tripwire_.connections(), 0) << "a request left for a real service host";
     }
 
@@ -57,7 +42,7 @@ protected:
     }
 
     FakeService tripwire_;
-    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+    test::HttpsProxyEnv proxy_{tripwire_.url()};
     shell::HeadlessShell shell_{dispatch_only()};
 };
 
@@ -148,13 +133,15 @@ TEST_F(AiCommands, ABytesPayloadIsRefusedForTheFirstArgument) {
 TEST_F(AiCommands, CallsRunSideBySide) {
     FakeService ollama;
     ollama.answer(200, R"({"message":{"content":"hi"}})");
+    // No reply leaves before all four requests have arrived: calls made one after another fail.
+    ollama.hold_replies_until(4);
     const std::string args = R"({"config":)" + ollama_config(ollama) + "}";
     std::vector<std::future<shell::Answer>> calls;
     for (int i = 0; i < 4; ++i)
         calls.push_back(shell_.invoke_async("ai_test_connection", js(args)));
     for (auto& call : calls) {
         auto a = call.get();
-        EXPECT_TRUE(a.ok);
+        EXPECT_TRUE(a.ok) << test::compact(a.value);
         EXPECT_EQ(a.value, json::Value("Connected to ollama / llama3. Sample: hi"));
     }
     EXPECT_EQ(ollama.connections(), 4);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -14,7 +16,15 @@ class FakeService {
 public:
     FakeService()
         : reply_(std::make_shared<Reply>()), server_([r = reply_](const RawRequest&) {
-              std::lock_guard lock(r->mutex);
+              std::unique_lock lock(r->mutex);
+              ++r->arrived;
+              r->arrival.notify_all();
+              // A bound, so calls made one after another fail instead of hanging the test.
+              if (!r->arrival.wait_for(lock, std::chrono::seconds(20),
+                                       [&] { return r->arrived >= r->hold_for; })) {
+                  return RawServer::reply(
+                      503, "held: " + std::to_string(r->arrived) + " request(s) in flight");
+              }
               return r->raw.empty() ? RawServer::reply(r->status, r->body) : r->raw;
           }) {}
 
@@ -28,6 +38,13 @@ public:
     void answer_raw(std::string bytes) {
         std::lock_guard lock(reply_->mutex);
         reply_->raw = std::move(bytes);
+    }
+
+    // Holds every reply until `count` requests have arrived since: they are all in flight.
+    void hold_replies_until(int count) {
+        std::lock_guard lock(reply_->mutex);
+        reply_->arrived = 0;
+        reply_->hold_for = count;
     }
 
     std::string url(std::string_view path = "") const { return server_.url(path); }
@@ -45,6 +62,9 @@ private:
         int status = 200;
         std::string body = "{}";
         std::string raw;
+        std::condition_variable arrival;
+        int arrived = 0;
+        int hold_for = 0;
     };
     std::shared_ptr<Reply> reply_;
     RawServer server_;

@@ -24,7 +24,7 @@ TEST(Ollama, RequestWithSystemToolMessagesAndTools) {
         R"({"messages":[{"content":"sys","role":"system"},{"content":"42","role":"user"}],)"
         R"("model":"llama3","stream":false,"tools":[{"function":{"description":"adds",)"
         R"("name":"calc","parameters":{"properties":{},"type":"object"}},"type":"function"}]})";
-    EXPECT_EQ(service.last().head,
+    EXPECT_EQ(service.last().head_host_first(),
               "POST /api/chat HTTP/1.1\r\n"
               "Host: 127.0.0.1:" +
                   std::to_string(service.port()) +

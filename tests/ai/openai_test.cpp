@@ -36,7 +36,7 @@ TEST_F(OpenAiTest, RequestWithSystemToolMessagesAndTools) {
         R"({"content":"","name":"","role":"tool","tool_call_id":""}],"model":"gpt-4-turbo",)"
         R"("tools":[{"function":{"description":"adds","name":"calc","parameters":)"
         R"({"properties":{},"type":"object"}},"type":"function"}]})";
-    EXPECT_EQ(service.last().head,
+    EXPECT_EQ(service.last().head_host_first(),
               "POST /v1/chat/completions HTTP/1.1\r\n"
               "Host: 127.0.0.1:" +
                   std::to_string(service.port()) +

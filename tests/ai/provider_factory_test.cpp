@@ -53,6 +53,19 @@ TEST(CreateProvider, DefaultModelsAndMembers) {
     EXPECT_EQ(dynamic_cast<OllamaProvider*>(blank.get())->model(), "mistral");
 }
 
+// Written out here, so a slip in a host name or path fails.
+TEST(CreateProvider, RequestsGoToTheServicesOwnAddresses) {
+    auto a = make("anthropic", "", "k");
+    EXPECT_EQ(dynamic_cast<AnthropicProvider*>(a.get())->request({}, {}).url,
+              "https://api.anthropic.com/v1/messages");
+    auto o = make("openai", "", "k");
+    EXPECT_EQ(dynamic_cast<OpenAiProvider*>(o.get())->request({}, {}).url,
+              "https://api.openai.com/v1/chat/completions");
+    auto l = make("ollama");
+    EXPECT_EQ(dynamic_cast<OllamaProvider*>(l.get())->request({}, {}).url,
+              "http://127.0.0.1:11434/api/chat");
+}
+
 TEST(CreateProvider, PlaceholdersKeepTheirModelAndFailWithFixedTexts) {
     auto r = make("openrouter", "", "key");
     auto* router = dynamic_cast<OpenRouterProvider*>(r.get());

@@ -1,9 +1,14 @@
 #include "ai/raw_server.h"
 
+#ifdef _WIN32
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#else
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cctype>
@@ -12,20 +17,54 @@
 namespace tandrel::test {
 namespace {
 
-int listen_loopback(int& port) {
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    int one = 1;
-    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+#ifdef _WIN32
+using Socket = SOCKET;
+constexpr int kSendFlags = 0;
+constexpr int kShutWrite = SD_SEND;
+void close_socket(std::intptr_t fd) {
+    ::closesocket(static_cast<Socket>(fd));
+}
+// Closing the listening socket is what wakes a blocked accept() here.
+void stop_listening(std::intptr_t fd) {
+    close_socket(fd);
+}
+void net_init() {
+    static const bool started = [] {
+        WSADATA data;
+        return ::WSAStartup(MAKEWORD(2, 2), &data) == 0;
+    }();
+    (void)started;
+}
+#else
+using Socket = int;
+constexpr int kSendFlags = MSG_NOSIGNAL;
+constexpr int kShutWrite = SHUT_WR;
+void close_socket(std::intptr_t fd) {
+    ::close(static_cast<Socket>(fd));
+}
+void stop_listening(std::intptr_t fd) {
+    ::shutdown(static_cast<Socket>(fd), SHUT_RDWR);
+}
+void net_init() {}
+#endif
+
+Socket sock(std::intptr_t fd) {
+    return static_cast<Socket>(fd);
+}
+
+std::intptr_t listen_loopback(int& port) {
+    net_init();
+    Socket fd = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     addr.sin_port = 0;
     ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    ::listen(fd, 16);
+    ::listen(fd, 64);
     socklen_t len = sizeof addr;
     ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
     port = ntohs(addr.sin_port);
-    return fd;
+    return static_cast<std::intptr_t>(fd);
 }
 
 bool iequals(std::string_view a, std::string_view b) {
@@ -33,11 +72,12 @@ bool iequals(std::string_view a, std::string_view b) {
                       [](char x, char y) { return std::tolower(x) == std::tolower(y); });
 }
 
-void send_all(int fd, std::string_view data) {
+void send_all(std::intptr_t fd, std::string_view data) {
     while (!data.empty()) {
-        ssize_t n = ::send(fd, data.data(), data.size(), MSG_NOSIGNAL);
+        const int chunk = static_cast<int>(std::min<std::size_t>(data.size(), 1 << 20));
+        const auto n = ::send(sock(fd), data.data(), chunk, kSendFlags);
         if (n <= 0) return;
-        data.remove_prefix(static_cast<size_t>(n));
+        data.remove_prefix(static_cast<std::size_t>(n));
     }
 }
 
@@ -48,6 +88,22 @@ std::string RawRequest::target() const {
     auto a = line.find(' ');
     auto b = line.find(' ', a + 1);
     return line.substr(a + 1, b - a - 1);
+}
+
+std::string RawRequest::head_host_first() const {
+    const std::size_t first_end = head.find("\r\n") + 2;
+    std::string rest = head.substr(first_end);
+    for (std::size_t pos = 0; pos < rest.size();) {
+        const std::size_t end = rest.find("\r\n", pos);
+        if (end == std::string::npos || end == pos) break;
+        if (iequals(rest.substr(pos, 5), "host:")) {
+            const std::string line = rest.substr(pos, end + 2 - pos);
+            rest.erase(pos, end + 2 - pos);
+            return head.substr(0, first_end) + line + rest;
+        }
+        pos = end + 2;
+    }
+    return head;
 }
 
 std::vector<std::pair<std::string, std::string>> RawRequest::headers() const {
@@ -79,9 +135,13 @@ RawServer::RawServer(Handler handler) : handler_(std::move(handler)) {
 
 RawServer::~RawServer() {
     stopping_ = true;
-    ::shutdown(listen_fd_, SHUT_RDWR);  // wakes accept()
+    stop_listening(listen_fd_);
     thread_.join();
-    ::close(listen_fd_);
+    for (auto& t : connection_threads_)
+        t.join();
+#ifndef _WIN32
+    close_socket(listen_fd_);
+#endif
 }
 
 std::string RawServer::url(std::string_view path) const {
@@ -102,15 +162,22 @@ std::string RawServer::reply(int status, std::string_view body, std::string_view
 
 void RawServer::serve() {
     while (!stopping_) {
-        int fd = ::accept(listen_fd_, nullptr, nullptr);
+        Socket fd = ::accept(sock(listen_fd_), nullptr, nullptr);
+#ifdef _WIN32
+        if (fd == INVALID_SOCKET) break;
+#else
         if (fd < 0) break;
+#endif
         ++connections_;
-        handle(fd);
-        ::close(fd);
+        const auto conn = static_cast<std::intptr_t>(fd);
+        connection_threads_.emplace_back([this, conn] {
+            handle(conn);
+            close_socket(conn);
+        });
     }
 }
 
-void RawServer::handle(int fd) {
+void RawServer::handle(std::intptr_t fd) {
     std::string data;
     char buf[65536];
     size_t head_end = std::string::npos;
@@ -125,7 +192,7 @@ void RawServer::handle(int fd) {
             }
         }
         if (head_end != std::string::npos && data.size() >= need) break;
-        ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+        const auto n = ::recv(sock(fd), buf, sizeof buf, 0);
         if (n <= 0) return;
         data.append(buf, static_cast<size_t>(n));
     }
@@ -135,15 +202,14 @@ void RawServer::handle(int fd) {
         requests_.push_back(req);
     }
     send_all(fd, handler_(req));
-    ::shutdown(fd, SHUT_WR);
-    while (::recv(fd, buf, sizeof buf, 0) > 0) {
+    ::shutdown(sock(fd), kShutWrite);
+    while (::recv(sock(fd), buf, sizeof buf, 0) > 0) {
     }
 }
 
 int closed_port() {
     int port = 0;
-    int fd = listen_loopback(port);
-    ::close(fd);
+    close_socket(listen_loopback(port));
     return port;
 }
 

@@ -93,6 +93,20 @@ TEST(ProviderFailures, TransportSteps) {
                                     "error following redirect for url (" + service.url(kind.path) +
                                     ")");
 
+#ifndef _WIN32
+        // A head the peer cut off is no reply, whatever its status line says. (WinHTTP under
+        // Wine takes such a head as whole and tells nobody.)
+        for (std::string cut : {"HTTP/1.1 401 Unauthorized\r\nContent-Type: app",
+                                "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n", "HTTP/1.1 200 OK",
+                                "HTTP/1.1 100 Continue\r\n\r\n"}) {
+            service.answer_raw(cut);
+            EXPECT_EQ(provider->chat({}, {}).await().error(),
+                      kind.request_failed(service.url()) + "error sending request for url (" +
+                          service.url(kind.path) + ")")
+                << cut;
+        }
+#endif
+
         const std::string closed = "http://127.0.0.1:" + std::to_string(test::closed_port());
         auto refused = kind.make(closed)->chat({}, {}).await();
         EXPECT_EQ(refused.error(), kind.request_failed(closed) + "error sending request for url (" +
@@ -100,6 +114,27 @@ TEST(ProviderFailures, TransportSteps) {
     }
     // Nothing is printed on the way, least of all the key.
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+}
+
+TEST(ProviderFailures, OllamaTextsLeaveTheUserInformationOut) {
+    const std::string port = std::to_string(test::closed_port());
+    const std::string endpoint = "http://user:s3cret@127.0.0.1:" + port + "//";
+    EXPECT_EQ(OllamaProvider(endpoint, "").chat({}, {}).await().error(),
+              "Ollama request failed (is the daemon running at http://127.0.0.1:" + port +
+                  "//?): error sending request for url (http://127.0.0.1:" + port + "/api/chat)");
+
+    EXPECT_EQ(OllamaProvider("ftp://me:s3cret@127.0.0.1/", "").chat({}, {}).await().error(),
+              "Ollama request failed (is the daemon running at ftp://127.0.0.1/?): builder error "
+              "for url (ftp://127.0.0.1/api/chat)");
+
+    FakeService service;
+    service.answer_raw("HTTP/1.1 302 Found\r\nLocation: /api/chat\r\nContent-Length: 0\r\n\r\n");
+    const std::string with_user = "http://user:s3cret@127.0.0.1:" + std::to_string(service.port());
+    EXPECT_EQ(OllamaProvider(with_user, "").chat({}, {}).await().error(),
+              "Ollama request failed (is the daemon running at " + service.url() +
+                  "?): error following redirect for url (" + service.url("/api/chat") + ")");
+    // The user information is still what authenticates the request.
+    EXPECT_EQ(service.requests().at(0).header("authorization"), "Basic dXNlcjpzM2NyZXQ=");
 }
 
 TEST(ProviderFailures, ReplyNestedJustBelowTheLimitReads) {

@@ -1,11 +1,13 @@
-#include "ai/http_transfer.h"
-
 #include <curl/curl.h>
 
+#include <algorithm>
+#include <cctype>
 #include <memory>
 #include <mutex>
 
-namespace tandrel::ai {
+#include "platform/http_transfer.h"
+
+namespace tandrel::platform {
 namespace {
 
 struct EasyDeleter {
@@ -24,12 +26,12 @@ void global_init() {
 // curl reads "name:" with only blanks after it as "drop this header"; "name;" sends the header
 // with an empty value, which is what a blank value means on the wire (blanks around a value
 // are not part of it).
-std::string header_line(const HttpHeader& h) {
+std::string header_line(const HttpField& h) {
     const bool blank = h.value.find_first_not_of(" \t") == std::string::npos;
     return blank ? h.name + ";" : h.name + ": " + h.value;
 }
 
-HeaderList header_list(const std::vector<HttpHeader>& headers) {
+HeaderList header_list(const std::vector<HttpField>& headers) {
     HeaderList list;
     auto append = [&](const std::string& line) {
         curl_slist* next = curl_slist_append(list.get(), line.c_str());
@@ -47,9 +49,24 @@ HeaderList header_list(const std::vector<HttpHeader>& headers) {
 // could not be read): interim 1xx heads do not count.
 struct Received {
     std::string body;
+    std::string location;
     bool head_done = false;
     bool interim = false;
 };
+
+bool starts_with_name(std::string_view line, std::string_view name) {
+    return line.size() > name.size() && line[name.size()] == ':' &&
+           std::equal(name.begin(), name.end(), line.begin(), [](char a, char b) {
+               return std::tolower(static_cast<unsigned char>(a)) ==
+                      std::tolower(static_cast<unsigned char>(b));
+           });
+}
+
+std::string_view trimmed(std::string_view s) {
+    const auto first = s.find_first_not_of(" \t\r\n");
+    if (first == std::string_view::npos) return {};
+    return s.substr(first, s.find_last_not_of(" \t\r\n") - first + 1);
+}
 
 size_t on_header(char* data, size_t size, size_t count, void* user) {
     auto* r = static_cast<Received*>(user);
@@ -57,8 +74,11 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
     if (line.substr(0, 5) == "HTTP/") {
         const auto sp = line.find(' ');
         r->interim = sp != std::string_view::npos && line.substr(sp + 1, 1) == "1";
+        r->location.clear();
     } else if (line == "\r\n" || line == "\n") {
         r->head_done = !r->interim;
+    } else if (starts_with_name(line, "location")) {
+        r->location = std::string(trimmed(line.substr(9)));
     }
     return size * count;
 }
@@ -68,51 +88,47 @@ size_t on_body(char* data, size_t size, size_t count, void* user) {
     return size * count;
 }
 
-void set_options(CURL* c, const Hop& hop, const std::string& body, const HttpOptions& opts,
-                 curl_slist* headers, Received& r) {
+void set_options(CURL* c, const HttpHop& hop, curl_slist* headers, Received& r) {
     curl_easy_setopt(c, CURLOPT_URL, hop.url.c_str());
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(c, CURLOPT_VERBOSE, 0L);  // headers carry API keys
     curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
+    // A proxy's answer to CONNECT is no reply of the service.
+    curl_easy_setopt(c, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
     if (hop.post) {
         curl_easy_setopt(c, CURLOPT_POST, 1L);
-        curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
-        curl_easy_setopt(c, CURLOPT_POSTFIELDS, body.data());
+        curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(hop.body.size()));
+        curl_easy_setopt(c, CURLOPT_POSTFIELDS, hop.body.data());
     }
     curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers);
     curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, on_header);
     curl_easy_setopt(c, CURLOPT_HEADERDATA, &r);
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, on_body);
     curl_easy_setopt(c, CURLOPT_WRITEDATA, &r);
-    if (!opts.ca_file.empty()) curl_easy_setopt(c, CURLOPT_CAINFO, opts.ca_file.c_str());
+    if (!hop.ca_file.empty()) curl_easy_setopt(c, CURLOPT_CAINFO, hop.ca_file.c_str());
 }
 
 }  // namespace
 
-std::variant<HopReply, HttpError> transfer(const Hop& hop, const std::string& body,
-                                           const HttpOptions& opts) {
+std::variant<HopReply, HopFailure> http_transfer(const HttpHop& hop) {
     global_init();
     std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
     HeaderList headers = header_list(hop.headers);
-    if (!easy || !headers) return HttpError{HttpError::Stage::Request, "builder error"};
+    if (!easy || !headers) return HopFailure::NoReply;
 
     Received r;
-    set_options(easy.get(), hop, body, opts, headers.get(), r);
-    if (curl_easy_perform(easy.get()) != CURLE_OK) {
-        if (r.head_done) return HttpError{HttpError::Stage::Body, "request or response body error"};
-        return HttpError{HttpError::Stage::Request,
-                         "error sending request for url (" + hop.url + ")"};
-    }
+    set_options(easy.get(), hop, headers.get(), r);
+    const bool ok = curl_easy_perform(easy.get()) == CURLE_OK;
+    // libcurl takes a head cut off by the peer closing as complete: without its blank line no
+    // reply arrived, whatever libcurl says.
+    if (!r.head_done) return HopFailure::NoReply;
+    if (!ok) return HopFailure::BodyCut;
     HopReply reply;
     curl_easy_getinfo(easy.get(), CURLINFO_RESPONSE_CODE, &reply.status);
-    char* location = nullptr;
-    if (curl_easy_getinfo(easy.get(), CURLINFO_REDIRECT_URL, &location) == CURLE_OK &&
-        location != nullptr) {
-        reply.redirect_url = location;
-    }
     reply.body = std::move(r.body);
+    reply.location = std::move(r.location);
     return reply;
 }
 
-}  // namespace tandrel::ai
+}  // namespace tandrel::platform
