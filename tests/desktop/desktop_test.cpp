@@ -2,6 +2,7 @@
 // what a test window receives when actions type, press keys, activate, copy and open URLs.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -39,6 +40,7 @@ protected:
         // Under the test command the display is always there: its absence is a failure.
         ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run inside scripts/test-env.sh";
         ASSERT_EQ(std::getenv("TANDREL_DESKTOP"), nullptr);
+        setenv("NO_AT_BRIDGE", "1", 1);
     }
 
     shell::Answer run(const std::string& actions_json) {
@@ -51,18 +53,18 @@ protected:
     shell::Answer keys(const std::string& combo) {
         return run(R"([{"kind":"send_keys","combo":)" + quoted(combo) + "}]");
     }
+    // A key line of a modifier key itself ("key Control_L ...").
+    static bool modifier_line(const std::string& l) {
+        for (const char* m : {"key Control_", "key Shift_", "key Alt_", "key Super_", "key Meta_"})
+            if (l.rfind(m, 0) == 0) return true;
+        return false;
+    }
     // The last key line of the window after `skip` lines that is not a modifier key of its own.
     static std::string last_key(const Probe& p, std::size_t skip) {
         std::string last;
         auto lines = p.events();
-        for (std::size_t i = skip; i < lines.size(); ++i) {
-            const std::string& l = lines[i];
-            if (l.rfind("key ", 0) != 0) continue;
-            if (l.find("key Control_") == 0 || l.find("key Shift_") == 0 ||
-                l.find("key Alt_") == 0 || l.find("key Super_") == 0 || l.find("key Meta_") == 0)
-                continue;
-            last = l;
-        }
+        for (std::size_t i = skip; i < lines.size(); ++i)
+            if (lines[i].rfind("key ", 0) == 0 && !modifier_line(lines[i])) last = lines[i];
         return last;
     }
 
@@ -184,6 +186,125 @@ TEST_F(DesktopTest, SpareKeyCodesAreGivenBackAfterTheAction) {
     ASSERT_TRUE(type("\xE2\x82\xAC \xE2\x82\xAC").ok);
     EXPECT_EQ(probe.text_once("\xE2\x82\xAC \xE2\x82\xAC"), "\xE2\x82\xAC \xE2\x82\xAC");
     EXPECT_EQ(codes_with(kEuro), 0);
+}
+
+TEST_F(DesktopTest, ModifiersStillHeldFromTheHotKeyNeverReachTheText) {
+    Probe probe("tandrel-probe-held");
+    // As right after a hot key: Ctrl and Alt still down (through XTEST, as xdotool holds them).
+    std::size_t before = probe.events().size();
+    ASSERT_EQ(run_command({"xdotool", "keydown", "ctrl+alt"}), 0);
+    ASSERT_TRUE(probe.wait_event("key Alt_L ctrl", before));
+    before = probe.events().size();
+    shell::Answer a = type("held: aZ\n");
+    ASSERT_TRUE(a.ok) << a.text;
+    EXPECT_EQ(probe.text_once("held: aZ\n"), "held: aZ\n");
+    for (std::size_t i = before; i < probe.events().size(); ++i) {
+        const std::string& line = probe.events()[i];
+        if (modifier_line(line)) continue;  // the release and the press again of the held keys
+        EXPECT_EQ(line.find(" ctrl"), std::string::npos) << line;
+        EXPECT_EQ(line.find(" alt"), std::string::npos) << line;
+    }
+    // They are held again afterwards, as the user left them.
+    before = probe.events().size();
+    ASSERT_EQ(run_command({"xdotool", "key", "b"}), 0);
+    EXPECT_TRUE(probe.wait_event("key b ctrl alt", before)) << last_key(probe, before);
+    ASSERT_EQ(run_command({"xdotool", "keyup", "ctrl+alt"}), 0);
+}
+
+TEST_F(DesktopTest, ActivateBringsTheMatchingWindowForward) {
+    Probe first("Tandrel Probe One", "probe-one");
+    Probe second("Tandrel Probe Two", "probe-two");  // has the focus now
+    struct Row {
+        std::string name;
+        const Probe* expected;
+    };
+    // Instance or class, whole title, title start, title end; any case.
+    const std::vector<Row> rows = {
+        {"probe-one", &first},          {"PROBE-TWO", &second},      {"Probe-one", &first},
+        {"tandrel probe two", &second}, {"Tandrel Probe O", &first}, {"probe two", &second},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::size_t before = row.expected->events().size();
+        shell::Answer a = run(R"([{"kind":"activate_app","name":)" + quoted(row.name) + "}]");
+        ASSERT_TRUE(a.ok) << a.text;
+        // The window got the focus (it already had it when the row names the focused one).
+        bool focused = row.expected->wait_event("focus-in", before, std::chrono::seconds(2));
+        auto lines = row.expected->events();
+        std::string last_focus;
+        for (const auto& l : lines)
+            if (l.rfind("focus-", 0) == 0) last_focus = l;
+        EXPECT_TRUE(focused || last_focus == "focus-in");
+        EXPECT_EQ(last_focus, "focus-in");
+    }
+}
+
+TEST_F(DesktopTest, ActivateStartsTheProgramByNameWhenNoWindowMatches) {
+    std::string bin = make_temp_dir();
+    std::string out = make_temp_dir();
+    // A program on PATH whose window appears only once it is started.
+    std::vector<std::string> argv = probe_argv(out, "tandrel-started", "tandrel-started");
+    write_text_file(bin + "/tandrel-start-me",
+                    "#!/bin/sh\nexec '" + argv[0] + "' '" + out + "' tandrel-started\n");
+    fs::permissions(bin + "/tandrel-start-me", fs::perms::owner_all);
+    std::string path = std::getenv("PATH");
+    setenv("PATH", (bin + ":" + path).c_str(), 1);
+
+    shell::Answer a = run(R"([{"kind":"activate_app","name":"tandrel-start-me"}])");
+    EXPECT_TRUE(a.ok) << a.text;
+    bool shown = false;
+    for (int i = 0; i < 500 && !shown; ++i) {
+        shown = read_text_file(out + "/events").find("shown") != std::string::npos;
+        usleep(20000);
+    }
+    EXPECT_TRUE(shown);
+
+    shell::Answer missing = run(R"([{"kind":"activate_app","name":"tandrel-no-such-app"},
+                                    {"kind":"type_text","text":"never"}])");
+    EXPECT_FALSE(missing.ok);
+    EXPECT_EQ(missing.text, quoted("activate_app failed: no window matches 'tandrel-no-such-app' "
+                                   "and it cannot be started: No such file or directory (os "
+                                   "error 2)"));
+    setenv("PATH", path.c_str(), 1);
+    if (int pid = std::atoi(read_text_file(out + "/pid").c_str()); pid > 0) kill(pid, SIGTERM);
+    remove_tree(bin);
+    remove_tree(out);
+}
+
+TEST_F(DesktopTest, CopyPasteAndTheClipboardInAUrlUseTheRealClipboard) {
+    std::string bin = make_temp_dir();
+    // The opener records its arguments, one per line.
+    write_text_file(
+        bin + "/xdg-open",
+        "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done >> '" + bin + "/opened'\n");
+    fs::permissions(bin + "/xdg-open", fs::perms::owner_all);
+    std::string path = std::getenv("PATH");
+    setenv("PATH", (bin + ":" + path).c_str(), 1);
+
+    Probe probe("tandrel-probe-clip");
+    ASSERT_TRUE(type("a b&c/\xC3\xA9").ok);
+    ASSERT_EQ(probe.text_once("a b&c/\xC3\xA9"), "a b&c/\xC3\xA9");
+    shell::Answer a = run(R"([{"kind":"send_keys","combo":"Ctrl+A"},
+                              {"kind":"clipboard_copy"},
+                              {"kind":"send_keys","combo":"End"},
+                              {"kind":"clipboard_paste"},
+                              {"kind":"run_url","url":"https://x.test/?q=%CLIPBOARD%&r=%CLIPBOARD%"}])");
+    ASSERT_TRUE(a.ok) << a.text;
+    EXPECT_EQ(probe.text_once("a b&c/\xC3\xA9"
+                              "a b&c/\xC3\xA9"),
+              "a b&c/\xC3\xA9"
+              "a b&c/\xC3\xA9");
+    EXPECT_EQ(read_text_file(bin + "/opened"),
+              "https://x.test/?q=a%20b%26c%2F%C3%A9&r=a%20b%26c%2F%C3%A9\n");
+
+    // An opener that fails is reported; one that does not exist too.
+    write_text_file(bin + "/xdg-open", "#!/bin/sh\nexit 4\n");
+    EXPECT_EQ(run(R"([{"kind":"run_url","url":"https://x.test/"}])").text,
+              quoted("run_url failed: xdg-open exited with status 4"));
+    EXPECT_EQ(run(R"([{"kind":"run_url","url":"--help"}])").text,
+              quoted("run_url failed: cannot open `--help`"));
+    setenv("PATH", path.c_str(), 1);
+    remove_tree(bin);
 }
 
 }  // namespace

@@ -57,7 +57,6 @@ std::vector<std::string> probe_argv(const std::string& dir, const std::string& t
 }
 
 Probe::Probe(const std::string& title, const std::string& klass) : dir_(make_temp_dir()) {
-    setenv("NO_AT_BRIDGE", "1", 1);
     pid_ = spawn(probe_argv(dir_, title, klass));
     // With no window manager nothing gives a new window the focus: the test does.
     if (pid_ < 0 || !wait_event("shown") ||

@@ -1,8 +1,11 @@
 // A window that records what it receives, for the desktop tests: every key press (key name and
 // the modifiers held) and focus change as lines of <dir>/events, and, on SIGUSR1, the text of
-// its text view in <dir>/text. Usage: desktop_test_window <dir> <title> [<class>]
+// its text view in <dir>/text; its process id in <dir>/pid. Usage: desktop_test_window <dir>
+// <title> [<class>]
 #include <glib-unix.h>
 #include <gtk/gtk.h>
+
+#include <unistd.h>
 
 #include <cstdio>
 #include <string>
@@ -53,6 +56,8 @@ int main(int argc, char** argv) {
     gtk_init(&argc, &argv);
     g_events = std::fopen((g_dir + "/events").c_str(), "a");
     if (!g_events) return 1;
+    std::string pid = std::to_string(getpid());
+    g_file_set_contents((g_dir + "/pid").c_str(), pid.c_str(), -1, nullptr);
 
     GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_title(GTK_WINDOW(window), argv[2]);

@@ -1,4 +1,5 @@
 #include <mutex>
+#include <thread>
 
 #include "common/utf8.h"
 #include "platform/desktop.h"
@@ -15,6 +16,10 @@ namespace {
 constexpr auto kClipboardWait = std::chrono::milliseconds(2000);
 // An opener that fails does so at once; one still running after this has handed the URL on.
 constexpr auto kOpenerWait = std::chrono::milliseconds(3000);
+// Key presses reach the application some time after the server took them, and X11 cannot tell
+// when it has acted on them: a copy just pressed (Ctrl+C) gets this long to take the clipboard
+// before the clipboard is read.
+constexpr auto kKeysSettle = std::chrono::milliseconds(200);
 
 Status failed(std::string_view what, Status st) {
     if (st) return st;
@@ -41,6 +46,7 @@ public:
 
     Status type_text(std::string_view text) override {
         return failed("type_text", with_session([&](x11::Session&) {
+                          last_keys_ = std::chrono::steady_clock::now();
                           return keyboard_->type(utf8_lossy(text));
                       }));
     }
@@ -59,6 +65,7 @@ public:
     Result<std::string> read_clipboard() override {
         std::string text;
         Status st = with_session([&](x11::Session& s) -> Status {
+            std::this_thread::sleep_until(last_keys_ + kKeysSettle);
             auto clip = x11::read_clipboard(s, kClipboardWait);
             if (!clip) return std::move(clip).take_error();
             text = utf8_lossy(*clip);
@@ -97,6 +104,7 @@ private:
     std::mutex mutex_;
     std::unique_ptr<x11::Session> session_;
     std::unique_ptr<x11::Keyboard> keyboard_;  // after the session it refers to
+    std::chrono::steady_clock::time_point last_keys_{};
 };
 
 }  // namespace
