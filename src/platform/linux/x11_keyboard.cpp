@@ -97,14 +97,17 @@ Status Keyboard::read_map() {
     return {};
 }
 
-std::vector<std::uint8_t> Keyboard::held_modifier_keys() {
+std::vector<std::uint8_t> Keyboard::held_keys(bool modifiers_only) {
     std::vector<std::uint8_t> held;
     auto keys = reply(xcb_query_keymap_reply(s_.c(), xcb_query_keymap(s_.c()), nullptr));
     if (!keys) return held;
-    for (std::uint8_t code : modifier_keys_)
-        if (keys->keys[code / 8] & (1 << (code % 8))) held.push_back(code);
-    std::sort(held.begin(), held.end());
-    held.erase(std::unique(held.begin(), held.end()), held.end());
+    for (int code = 8; code < 256; ++code) {
+        if (!(keys->keys[code / 8] & (1 << (code % 8)))) continue;
+        if (modifiers_only && std::find(modifier_keys_.begin(), modifier_keys_.end(), code) ==
+                                  modifier_keys_.end())
+            continue;
+        held.push_back(static_cast<std::uint8_t>(code));
+    }
     return held;
 }
 
@@ -117,25 +120,29 @@ Status Keyboard::begin() {
     restore_held_.clear();
     if (Status st = read_map(); !st) return st;
     // A release through XTEST lifts only what XTEST holds (another tool's keydown); keys held
-    // on a real keyboard stay down until the user lets go, which is waited for.
-    std::vector<std::uint8_t> held = held_modifier_keys();
+    // on a real keyboard stay down until the user lets go, which is waited for. Other keys are
+    // waited for too: while a hot key's own key is down, its grab sends every key press to the
+    // host, not to the focused window. Those are never pressed again afterwards, as that would
+    // fire the hot key once more.
+    std::vector<std::uint8_t> held = held_keys(true);
     for (std::uint8_t code : held)
         key(false, code);
     if (!s_.round_trip()) return err("connection to the X server lost");
-    std::vector<std::uint8_t> still = held_modifier_keys();
+    std::vector<std::uint8_t> still = held_keys(false);
     for (std::uint8_t code : held)
-        if (!std::binary_search(still.begin(), still.end(), code)) restore_held_.push_back(code);
+        if (std::find(still.begin(), still.end(), code) == still.end())
+            restore_held_.push_back(code);
     auto until = Clock::now() + kHeldWait;
     while (!still.empty() && Clock::now() < until) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        still = held_modifier_keys();
+        still = held_keys(false);
     }
     if (!still.empty()) {
         for (std::uint8_t code : restore_held_)
             key(true, code);
         restore_held_.clear();
         s_.round_trip();
-        return err("modifier keys are still held");
+        return err("keys are still held down");
     }
     if (caps_locked_ && caps_code_) {
         key(true, caps_code_);

@@ -16,7 +16,8 @@ namespace tandrel::platform::x11 {
 // Synthetic key presses through XTEST on the current keyboard map and group. A keysym the map
 // does not hold is put on a spare (unmapped) keycode for the operation and taken off again
 // afterwards. Modifier keys still held when an operation starts (the hot key's own Ctrl or Alt)
-// are released for it and pressed again after it, so they never reach what is typed.
+// are released for it and pressed again after it, so they never reach what is typed; other
+// keys still down are waited for (a bounded wait).
 class Keyboard {
 public:
     explicit Keyboard(Session& s) : s_(s) {}
@@ -39,7 +40,8 @@ private:
     Status begin();
     Status finish(Status result);
     Status read_map();
-    std::vector<std::uint8_t> held_modifier_keys();
+    // The key codes that are down; with `modifiers_only`, those of modifier keys only.
+    std::vector<std::uint8_t> held_keys(bool modifiers_only);
     Status tap(Keysym ks, bool shift_held);
     Result<std::uint8_t> spare_for(Keysym ks);
     void put_on_spare(Spare& spare, Keysym ks);
