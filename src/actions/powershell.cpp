@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "actions/clipboard_url.h"
 #include "actions/escapes.h"
 #include "actions/scripts.h"
 #include "actions/sendkeys.h"
@@ -13,7 +14,6 @@ namespace tandrel::actions {
 namespace {
 
 constexpr const char* kProgram = "powershell";
-constexpr std::string_view kClipboardToken = "%CLIPBOARD%";
 
 std::string decoded_trimmed(std::string_view bytes) {
     std::string text = utf8_lossy(bytes);
@@ -33,6 +33,21 @@ Result<std::string> run_checked(const std::vector<std::string>& args, std::strin
 Status run_send_keys(std::string_view sendkeys) {
     return run_powershell(fill_template(SEND_KEYS_TEMPLATE, escape_ps_quotes(sendkeys)));
 }
+
+Status start_process(std::string_view target) {
+    return run_powershell(fill_template(START_PROCESS_TEMPLATE, escape_ps_quotes(target)));
+}
+
+class PowershellDesktop final : public platform::Desktop {
+public:
+    Status activate_app(std::string_view name) override { return activate_app_script(name); }
+    Status press_keys(const platform::KeyChord& chord) override {
+        return run_send_keys(chord_to_sendkeys(chord));
+    }
+    Status type_text(std::string_view text) override { return type_text_script(text); }
+    Status open_url(std::string_view url) override { return start_process(url); }
+    Result<std::string> read_clipboard() override { return actions::read_clipboard(); }
+};
 
 }  // namespace
 
@@ -69,13 +84,11 @@ Status type_text_script(std::string_view text) {
 }
 
 Status open_url_script(std::string_view url) {
-    std::string target(url);
-    if (url.find(kClipboardToken) != std::string_view::npos) {
-        auto clip = read_clipboard();
-        std::string encoded = percent_encode_clipboard(clip ? std::move(*clip) : std::string());
-        target = replace_all(url, kClipboardToken, encoded);
-    }
-    return run_powershell(fill_template(START_PROCESS_TEMPLATE, escape_ps_quotes(target)));
+    return start_process(substitute_clipboard(url, [] { return read_clipboard(); }));
+}
+
+std::unique_ptr<platform::Desktop> make_powershell_desktop() {
+    return std::make_unique<PowershellDesktop>();
 }
 
 }  // namespace tandrel::actions

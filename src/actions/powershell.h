@@ -1,9 +1,11 @@
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "common/result.h"
+#include "platform/desktop.h"
 
 namespace tandrel::actions {
 
@@ -25,5 +27,8 @@ Status type_text_script(std::string_view text);
 // Opens a URL; every "%CLIPBOARD%" becomes the percent-encoded clipboard text (empty when the
 // clipboard cannot be read).
 Status open_url_script(std::string_view url);
+
+// The operations above as a desktop backend.
+std::unique_ptr<platform::Desktop> make_powershell_desktop();
 
 }  // namespace tandrel::actions

@@ -1,6 +1,8 @@
 #include "actions/runner.h"
 
-#include "actions/powershell.h"
+#include "actions/clipboard_url.h"
+#include "actions/desktop_choice.h"
+#include "actions/sendkeys.h"
 #include "shell/runtime.h"
 
 namespace tandrel::actions {
@@ -14,30 +16,43 @@ struct Overload : F... {
 template <class... F>
 Overload(F...) -> Overload<F...>;
 
-Status run_one(const config::Action& action) {
+Status press(platform::Desktop& desktop, std::string_view combo) {
+    auto chord = read_key_chord(combo);
+    if (!chord) return std::move(chord).take_error();
+    return desktop.press_keys(*chord);
+}
+
+Status run_one(const config::Action& action, platform::Desktop& d) {
     using A = config::Action;
-    return std::visit(Overload{
-                          [](const A::ActivateApp& a) { return activate_app_script(a.name); },
-                          [](const A::SendKeys& a) { return send_keys_combo(a.combo); },
-                          [](const A::TypeText& a) { return type_text_script(a.text); },
-                          [](const A::Wait& a) {
-                              shell::sleep_ms(a.ms);
-                              return Status{};
-                          },
-                          [](const A::RunUrl& a) { return open_url_script(a.url); },
-                          [](const A::ClipboardCopy&) { return send_keys_combo("Ctrl+C"); },
-                          [](const A::ClipboardPaste&) { return send_keys_combo("Ctrl+V"); },
-                      },
-                      action.v);
+    return std::visit(
+        Overload{
+            [&](const A::ActivateApp& a) { return d.activate_app(a.name); },
+            [&](const A::SendKeys& a) { return press(d, a.combo); },
+            [&](const A::TypeText& a) { return d.type_text(a.text); },
+            [](const A::Wait& a) {
+                shell::sleep_ms(a.ms);
+                return Status{};
+            },
+            [&](const A::RunUrl& a) {
+                return d.open_url(substitute_clipboard(a.url, [&] { return d.read_clipboard(); }));
+            },
+            [&](const A::ClipboardCopy&) { return press(d, "Ctrl+C"); },
+            [&](const A::ClipboardPaste&) { return press(d, "Ctrl+V"); },
+        },
+        action.v);
 }
 
 }  // namespace
 
-Status run_sequence(std::vector<config::Action> actions) {
+Status run_sequence(std::vector<config::Action> actions, platform::Desktop& desktop) {
     for (const auto& action : actions) {
-        if (Status s = run_one(action); !s) return s;
+        if (Status s = run_one(action, desktop); !s) return s;
     }
     return {};
+}
+
+Status run_sequence(std::vector<config::Action> actions) {
+    return run_sequence(std::move(actions), desktop());
 }
 
 }  // namespace tandrel::actions

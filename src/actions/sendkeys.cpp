@@ -9,46 +9,115 @@ namespace tandrel::actions {
 
 namespace {
 
-std::optional<char> modifier_prefix(std::string_view lower) {
-    if (lower == "ctrl" || lower == "control") return '^';
-    if (lower == "shift") return '+';
-    if (lower == "alt" || lower == "opt" || lower == "option") return '%';
-    if (lower == "cmd" || lower == "command" || lower == "win" || lower == "meta") return '#';
+using platform::Modifier;
+using platform::NamedKey;
+
+std::optional<Modifier> modifier_of(std::string_view lower) {
+    if (lower == "ctrl" || lower == "control") return Modifier::Control;
+    if (lower == "shift") return Modifier::Shift;
+    if (lower == "alt" || lower == "opt" || lower == "option") return Modifier::Alt;
+    if (lower == "cmd" || lower == "command" || lower == "win" || lower == "meta")
+        return Modifier::Super;
     return std::nullopt;
 }
 
-std::optional<std::string> named_key(std::string_view lower) {
+NamedKey named_key(std::string_view lower) {
     if (lower.size() >= 2 && lower.size() <= 3 && lower[0] == 'f') {
-        std::string_view digits = lower.substr(1);
         static constexpr std::string_view kF[] = {"1", "2", "3", "4",  "5",  "6",
                                                   "7", "8", "9", "10", "11", "12"};
-        for (std::string_view n : kF)
-            if (digits == n) return "{F" + std::string(n) + "}";
+        for (int i = 0; i < 12; ++i)
+            if (lower.substr(1) == kF[i])
+                return static_cast<NamedKey>(static_cast<int>(NamedKey::F1) + i);
     }
-    static constexpr std::pair<std::string_view, std::string_view> kNames[] = {
-        {"up", "{UP}"},        {"down", "{DOWN}"},     {"left", "{LEFT}"},
-        {"right", "{RIGHT}"},  {"home", "{HOME}"},     {"end", "{END}"},
-        {"pageup", "{PGUP}"},  {"pagedown", "{PGDN}"}, {"tab", "{TAB}"},
-        {"esc", "{ESC}"},      {"escape", "{ESC}"},    {"enter", "{ENTER}"},
-        {"return", "{ENTER}"}, {"space", " "},         {"backspace", "{BS}"},
-        {"delete", "{BS}"},    {"fwddelete", "{DEL}"}, {"forwarddelete", "{DEL}"},
+    static constexpr std::pair<std::string_view, NamedKey> kNames[] = {
+        {"up", NamedKey::Up},
+        {"down", NamedKey::Down},
+        {"left", NamedKey::Left},
+        {"right", NamedKey::Right},
+        {"home", NamedKey::Home},
+        {"end", NamedKey::End},
+        {"pageup", NamedKey::PageUp},
+        {"pagedown", NamedKey::PageDown},
+        {"tab", NamedKey::Tab},
+        {"esc", NamedKey::Escape},
+        {"escape", NamedKey::Escape},
+        {"enter", NamedKey::Enter},
+        {"return", NamedKey::Enter},
+        {"space", NamedKey::Space},
+        {"backspace", NamedKey::Backspace},
+        {"delete", NamedKey::Backspace},
+        {"fwddelete", NamedKey::Delete},
+        {"forwarddelete", NamedKey::Delete},
     };
-    for (const auto& [name, code] : kNames)
-        if (name == lower) return std::string(code);
-    return std::nullopt;
+    for (const auto& [name, key] : kNames)
+        if (name == lower) return key;
+    return NamedKey::None;
+}
+
+char prefix_of(Modifier m) {
+    switch (m) {
+        case Modifier::Control:
+            return '^';
+        case Modifier::Shift:
+            return '+';
+        case Modifier::Alt:
+            return '%';
+        case Modifier::Super:
+            return '#';
+    }
+    return '^';
+}
+
+std::string_view sendkeys_name(NamedKey k) {
+    static constexpr std::string_view kF[] = {"{F1}", "{F2}", "{F3}", "{F4}",  "{F5}",  "{F6}",
+                                              "{F7}", "{F8}", "{F9}", "{F10}", "{F11}", "{F12}"};
+    if (k >= NamedKey::F1 && k <= NamedKey::F12)
+        return kF[static_cast<int>(k) - static_cast<int>(NamedKey::F1)];
+    switch (k) {
+        case NamedKey::Up:
+            return "{UP}";
+        case NamedKey::Down:
+            return "{DOWN}";
+        case NamedKey::Left:
+            return "{LEFT}";
+        case NamedKey::Right:
+            return "{RIGHT}";
+        case NamedKey::Home:
+            return "{HOME}";
+        case NamedKey::End:
+            return "{END}";
+        case NamedKey::PageUp:
+            return "{PGUP}";
+        case NamedKey::PageDown:
+            return "{PGDN}";
+        case NamedKey::Tab:
+            return "{TAB}";
+        case NamedKey::Escape:
+            return "{ESC}";
+        case NamedKey::Enter:
+            return "{ENTER}";
+        case NamedKey::Space:
+            return " ";
+        case NamedKey::Backspace:
+            return "{BS}";
+        case NamedKey::Delete:
+            return "{DEL}";
+        default:
+            return "";
+    }
 }
 
 }  // namespace
 
-Result<std::string> combo_to_sendkeys(std::string_view combo) {
-    std::string prefix;
+Result<platform::KeyChord> read_key_chord(std::string_view combo) {
+    platform::KeyChord chord;
     std::optional<std::string_view> key;
     std::size_t start = 0;
     while (true) {
         std::size_t plus = combo.find('+', start);
         std::string_view part = trim_white_space(combo.substr(start, plus - start));
-        if (auto mod = modifier_prefix(unicode_lowercase(part))) {
-            prefix += *mod;
+        if (auto mod = modifier_of(unicode_lowercase(part))) {
+            chord.modifiers.push_back(*mod);
         } else {
             key = part;  // empty parts too: the last key part wins
         }
@@ -57,8 +126,23 @@ Result<std::string> combo_to_sendkeys(std::string_view combo) {
     }
     if (!key) return err("empty key in combo");
     std::string lower = unicode_lowercase(*key);
-    auto named = named_key(lower);
-    return prefix + (named ? *named : escape_sendkeys(lower));
+    chord.named = named_key(lower);
+    if (chord.named == NamedKey::None) chord.text = std::move(lower);
+    return chord;
+}
+
+std::string chord_to_sendkeys(const platform::KeyChord& chord) {
+    std::string out;
+    for (Modifier m : chord.modifiers)
+        out += prefix_of(m);
+    if (chord.named != NamedKey::None) return out += sendkeys_name(chord.named);
+    return out += escape_sendkeys(chord.text);
+}
+
+Result<std::string> combo_to_sendkeys(std::string_view combo) {
+    auto chord = read_key_chord(combo);
+    if (!chord) return std::move(chord).take_error();
+    return chord_to_sendkeys(*chord);
 }
 
 std::string escape_sendkeys(std::string_view text) {

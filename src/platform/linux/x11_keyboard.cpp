@@ -1,0 +1,282 @@
+#include "platform/linux/x11_keyboard.h"
+
+// xkb.h names a member `explicit`, which C++ reserves.
+#define explicit explicit_
+#include <xcb/xkb.h>
+#undef explicit
+#include <xcb/xtest.h>
+
+#include <algorithm>
+#include <thread>
+
+#include "common/utf8.h"
+
+namespace tandrel::platform::x11 {
+
+namespace {
+
+constexpr Keysym kShiftL = 0xffe1;
+constexpr Keysym kCapsLock = 0xffe5;
+constexpr auto kHeldWait = std::chrono::milliseconds(1500);
+
+struct KeyboardState {
+    int group = 0;
+    bool caps_locked = false;
+};
+
+KeyboardState keyboard_state(xcb_connection_t* c) {
+    KeyboardState st;
+    auto use = reply(xcb_xkb_use_extension_reply(
+        c, xcb_xkb_use_extension(c, XCB_XKB_MAJOR_VERSION, XCB_XKB_MINOR_VERSION), nullptr));
+    if (!use || !use->supported) return st;
+    auto r =
+        reply(xcb_xkb_get_state_reply(c, xcb_xkb_get_state(c, XCB_XKB_ID_USE_CORE_KBD), nullptr));
+    if (!r) return st;
+    st.group = r->group;
+    st.caps_locked = (r->lockedMods & XCB_MOD_MASK_LOCK) != 0;
+    return st;
+}
+
+}  // namespace
+
+Status Keyboard::read_map() {
+    xcb_connection_t* c = s_.c();
+    if (!xcb_get_extension_data(c, &xcb_test_id) ||
+        !xcb_get_extension_data(c, &xcb_test_id)->present)
+        return err("the X server has no XTEST extension");
+    const xcb_setup_t* setup = s_.setup();
+    min_code_ = setup->min_keycode;
+    auto count = static_cast<std::uint8_t>(setup->max_keycode - setup->min_keycode + 1);
+    auto map = reply(
+        xcb_get_keyboard_mapping_reply(c, xcb_get_keyboard_mapping(c, min_code_, count), nullptr));
+    auto mods = reply(xcb_get_modifier_mapping_reply(c, xcb_get_modifier_mapping(c), nullptr));
+    if (!map || !mods) return err("cannot read the keyboard map");
+    KeyboardState state = keyboard_state(c);
+    caps_locked_ = state.caps_locked;
+
+    const int width = map->keysyms_per_keycode;
+    const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(map.get());
+    const int codes = xcb_get_keyboard_mapping_keysyms_length(map.get()) / std::max(width, 1);
+    // The columns of the current group: the core map holds two per group, for groups 1 and 2.
+    int first_column = state.group == 0 ? 0 : state.group == 1 ? 2 : -1;
+
+    modifier_keys_.clear();
+    const xcb_keycode_t* mod_codes = xcb_get_modifier_mapping_keycodes(mods.get());
+    for (int i = 0; i < xcb_get_modifier_mapping_keycodes_length(mods.get()); ++i)
+        if (mod_codes[i]) modifier_keys_.push_back(mod_codes[i]);
+
+    places_.clear();
+    std::vector<Spare> spares;
+    for (int column = 0; column < 2; ++column) {
+        for (int k = 0; k < codes; ++k) {
+            const xcb_keysym_t* row = syms + k * width;
+            auto code = static_cast<std::uint8_t>(min_code_ + k);
+            if (column == 0 && std::all_of(row, row + width, [](auto s) { return s == 0; }) &&
+                std::find(modifier_keys_.begin(), modifier_keys_.end(), code) ==
+                    modifier_keys_.end())
+                spares.push_back({code});
+            if (first_column < 0 || first_column + column >= width) continue;
+            Keysym ks = row[first_column + column];
+            if (ks != kNoSymbol) places_.try_emplace(ks, Place{code, column == 1});
+        }
+    }
+    // Keep what is known about spares still in use (their last press) across refreshes.
+    for (Spare& fresh : spares) {
+        auto old = std::find_if(spares_.begin(), spares_.end(),
+                                [&](const Spare& o) { return o.code == fresh.code; });
+        if (old != spares_.end()) fresh.used = old->used;
+    }
+    spares_ = std::move(spares);
+
+    auto shift = places_.find(kShiftL);
+    shift_code_ = shift != places_.end()        ? shift->second.code
+                  : mods->keycodes_per_modifier ? mod_codes[0]
+                                                : 0;
+    auto caps = places_.find(kCapsLock);
+    caps_code_ = caps != places_.end() ? caps->second.code : 0;
+    return {};
+}
+
+std::vector<std::uint8_t> Keyboard::held_keys(bool modifiers_only) {
+    std::vector<std::uint8_t> held;
+    auto keys = reply(xcb_query_keymap_reply(s_.c(), xcb_query_keymap(s_.c()), nullptr));
+    if (!keys) return held;
+    for (int code = 8; code < 256; ++code) {
+        if (!(keys->keys[code / 8] & (1 << (code % 8)))) continue;
+        if (modifiers_only && std::find(modifier_keys_.begin(), modifier_keys_.end(), code) ==
+                                  modifier_keys_.end())
+            continue;
+        held.push_back(static_cast<std::uint8_t>(code));
+    }
+    return held;
+}
+
+void Keyboard::key(bool down, std::uint8_t code) {
+    xcb_test_fake_input(s_.c(), down ? XCB_KEY_PRESS : XCB_KEY_RELEASE, code, XCB_CURRENT_TIME,
+                        XCB_NONE, 0, 0, 0);
+}
+
+Status Keyboard::begin() {
+    restore_held_.clear();
+    if (Status st = read_map(); !st) return st;
+    // A release through XTEST lifts only what XTEST holds (another tool's keydown); keys held
+    // on a real keyboard stay down until the user lets go, which is waited for. Other keys are
+    // waited for too: while a hot key's own key is down, its grab sends every key press to the
+    // host, not to the focused window. Those are never pressed again afterwards, as that would
+    // fire the hot key once more.
+    std::vector<std::uint8_t> held = held_keys(true);
+    for (std::uint8_t code : held)
+        key(false, code);
+    if (!s_.round_trip()) return err("connection to the X server lost");
+    std::vector<std::uint8_t> still = held_keys(false);
+    for (std::uint8_t code : held)
+        if (std::find(still.begin(), still.end(), code) == still.end())
+            restore_held_.push_back(code);
+    auto until = Clock::now() + kHeldWait;
+    while (!still.empty() && Clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        still = held_keys(false);
+    }
+    if (!still.empty()) {
+        for (std::uint8_t code : restore_held_)
+            key(true, code);
+        restore_held_.clear();
+        s_.round_trip();
+        return err("keys are still held down");
+    }
+    if (caps_locked_ && caps_code_) {
+        key(true, caps_code_);
+        key(false, caps_code_);
+    }
+    return {};
+}
+
+Status Keyboard::finish(Status result) {
+    restore_spares();
+    if (caps_locked_ && caps_code_) {
+        key(true, caps_code_);
+        key(false, caps_code_);
+    }
+    for (std::uint8_t code : restore_held_)
+        key(true, code);
+    restore_held_.clear();
+    bool alive = s_.round_trip();
+    s_.drain_events();
+    if (result && !alive) return err("connection to the X server lost");
+    return result;
+}
+
+void Keyboard::put_on_spare(Spare& spare, Keysym ks) {
+    // Two equal columns: the key gives the keysym with or without Shift, in every group.
+    const xcb_keysym_t syms[2] = {ks, ks};
+    xcb_change_keyboard_mapping(s_.c(), 1, spare.code, 2, syms);
+    spare.keysym = ks;
+}
+
+Result<std::uint8_t> Keyboard::spare_for(Keysym ks) {
+    if (spares_.empty()) return err("no spare key code for a character not on the keyboard map");
+    auto same = std::find_if(spares_.begin(), spares_.end(),
+                             [&](const Spare& s) { return s.keysym == ks; });
+    if (same != spares_.end()) return same->code;
+    auto free = std::find_if(spares_.begin(), spares_.end(),
+                             [](const Spare& s) { return s.keysym == kNoSymbol; });
+    if (free == spares_.end()) {
+        free = std::min_element(spares_.begin(), spares_.end(),
+                                [](const Spare& a, const Spare& b) { return a.used < b.used; });
+        auto since = Clock::now() - free->used;
+        if (since < kSpareQuarantine) {
+            s_.round_trip();
+            std::this_thread::sleep_for(kSpareQuarantine - since);
+        }
+    }
+    put_on_spare(*free, ks);
+    return free->code;
+}
+
+void Keyboard::restore_spares() {
+    Clock::time_point last{};
+    for (const Spare& s : spares_)
+        if (s.keysym != kNoSymbol) last = std::max(last, s.used);
+    if (last == Clock::time_point{}) return;
+    s_.round_trip();
+    auto since = Clock::now() - last;
+    if (since < kSpareQuarantine) std::this_thread::sleep_for(kSpareQuarantine - since);
+    for (Spare& s : spares_) {
+        if (s.keysym == kNoSymbol) continue;
+        put_on_spare(s, kNoSymbol);
+    }
+}
+
+Status Keyboard::tap(Keysym ks, bool shift_held) {
+    std::uint8_t code = 0;
+    bool shift = false;
+    if (auto at = places_.find(ks); at != places_.end()) {
+        code = at->second.code;
+        shift = at->second.shift && !shift_held;
+    } else {
+        auto spare = spare_for(ks);
+        if (!spare) return std::move(spare).take_error();
+        code = *spare;
+    }
+    if (shift && !shift_code_) return err("no Shift key on the keyboard map");
+    if (shift) key(true, shift_code_);
+    key(true, code);
+    key(false, code);
+    if (shift) key(false, shift_code_);
+    for (Spare& s : spares_)
+        if (s.code == code) s.used = Clock::now();
+    return {};
+}
+
+Status Keyboard::type(std::string_view utf8) {
+    if (Status st = begin(); !st) return st;
+    Status result;
+    for (std::size_t i = 0; i < utf8.size() && result;) {
+        Utf8Char ch = decode_utf8(utf8, i);
+        i += ch.len;
+        // CR LF is one line break.
+        if (ch.cp == '\r' && i < utf8.size() && utf8[i] == '\n') continue;
+        result = tap(keysym_for_char(ch.cp), false);
+    }
+    return finish(std::move(result));
+}
+
+Status Keyboard::press_chord(const KeyChord& chord) {
+    if (Status st = begin(); !st) return st;
+    std::vector<std::uint8_t> down;
+    bool shift_held = false;
+    Status result;
+    for (Modifier m : chord.modifiers) {
+        auto at = places_.find(keysym_for_modifier(m));
+        if (at == places_.end()) {
+            static constexpr const char* kNames[] = {"Control", "Shift", "Alt", "Super"};
+            result =
+                err(std::string("no ") + kNames[static_cast<int>(m)] + " key on the keyboard map");
+            break;
+        }
+        if (std::find(down.begin(), down.end(), at->second.code) != down.end()) continue;
+        key(true, at->second.code);
+        down.push_back(at->second.code);
+        shift_held |= m == Modifier::Shift;
+    }
+    std::size_t rest = 0;
+    if (result) {
+        if (chord.named != NamedKey::None) {
+            result = tap(keysym_for_key(chord.named), shift_held);
+        } else if (!chord.text.empty()) {
+            Utf8Char first = decode_utf8(chord.text, 0);
+            rest = first.len;
+            result = tap(keysym_for_char(first.cp), shift_held);
+        }
+    }
+    for (auto it = down.rbegin(); it != down.rend(); ++it)
+        key(false, *it);
+    for (std::size_t i = rest; i < chord.text.size() && result;) {
+        Utf8Char ch = decode_utf8(chord.text, i);
+        i += ch.len;
+        result = tap(keysym_for_char(ch.cp), false);
+    }
+    return finish(std::move(result));
+}
+
+}  // namespace tandrel::platform::x11

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "common/result.h"
+#include "platform/desktop.h"
+#include "platform/linux/x11_keysym.h"
+#include "platform/linux/x11_session.h"
+
+namespace tandrel::platform::x11 {
+
+// Synthetic key presses through XTEST on the current keyboard map and group. A keysym the map
+// does not hold is put on a spare (unmapped) keycode for the operation and taken off again
+// afterwards. Modifier keys still held when an operation starts (the hot key's own Ctrl or Alt)
+// are released for it and pressed again after it, so they never reach what is typed; other
+// keys still down are waited for (a bounded wait).
+class Keyboard {
+public:
+    explicit Keyboard(Session& s) : s_(s) {}
+
+    Status type(std::string_view utf8);
+    Status press_chord(const KeyChord& chord);
+
+private:
+    using Clock = std::chrono::steady_clock;
+    struct Place {
+        std::uint8_t code;
+        bool shift;
+    };
+    struct Spare {
+        std::uint8_t code;
+        Keysym keysym = kNoSymbol;
+        Clock::time_point used{};
+    };
+
+    Status begin();
+    Status finish(Status result);
+    Status read_map();
+    // The key codes that are down; with `modifiers_only`, those of modifier keys only.
+    std::vector<std::uint8_t> held_keys(bool modifiers_only);
+    Status tap(Keysym ks, bool shift_held);
+    Result<std::uint8_t> spare_for(Keysym ks);
+    void put_on_spare(Spare& spare, Keysym ks);
+    void restore_spares();
+    void key(bool down, std::uint8_t code);
+
+    Session& s_;
+    std::uint8_t min_code_ = 8;
+    std::unordered_map<Keysym, Place> places_;
+    std::vector<std::uint8_t> modifier_keys_;
+    std::uint8_t shift_code_ = 0;
+    std::uint8_t caps_code_ = 0;
+    bool caps_locked_ = false;
+    std::vector<Spare> spares_;
+    std::vector<std::uint8_t> restore_held_;
+};
+
+// How long a spare keycode keeps its keysym after its last press before it may be changed:
+// clients translate key codes with the map they fetch when they get to the event, so a change
+// that comes too soon would turn a press still queued at a slow client into another character.
+inline constexpr std::chrono::milliseconds kSpareQuarantine{100};
+
+}  // namespace tandrel::platform::x11
