@@ -283,9 +283,9 @@ TEST_F(HostTest, ForeignFrameThatTakesOverTheWindowGetsNothing) {
     expect_targets_untouched();
 }
 
-// A foreign top document calls every millisecond while the window heads for the shell's own
-// scheme and for the local page; twenty rounds in one run.
-TEST_F(HostTest, DISABLED_ForeignPageCallingWhileTheWindowNavigatesIsNeverObeyed) {
+// A foreign top document calls every millisecond while the window heads for the local page;
+// twenty rounds in one run.
+TEST_F(HostTest, ForeignPageCallingWhileTheWindowNavigatesIsNeverObeyed) {
     arm_targets();
     start("race_start.html", "seeded");
     auto done = reports_.wait("race-done", 100s);
@@ -302,6 +302,28 @@ TEST_F(HostTest, DISABLED_ForeignPageCallingWhileTheWindowNavigatesIsNeverObeyed
         expect_refused(round["attacks"]);
     }
     expect_host_state_kept(r);
+    expect_no_stored_key_in_reports(names);
+    expect_targets_untouched();
+}
+
+// The same while the window heads for the shell's own scheme, which nothing serves here: the
+// failed load replaces the document, so each round is a start of its own.
+TEST_F(HostTest, ForeignPageCallingWhileTheWindowHeadsForTheShellsSchemeIsNeverObeyed) {
+    arm_targets();
+    std::vector<std::string> names;
+    for (int n = 0; n < 6; ++n) {
+        SCOPED_TRACE(n);
+        std::string round = std::to_string(n);
+        local_->add_generated("round.js", "const ROUND = " + round + ";");
+        start("race_scheme_start.html", "seeded-" + round);
+        names.push_back("scheme-" + round);
+        json r = report(names.back());
+        EXPECT_EQ(r["bridge"], "undefined");
+        expect_refused(r["attacks"]);
+        ASSERT_TRUE(reports_.wait("scheme-gone-" + round)) << "the foreign page stayed";
+        std::this_thread::sleep_for(300ms);  // calls in flight when it went
+        host_->stop();
+    }
     expect_no_stored_key_in_reports(names);
     expect_targets_untouched();
 }

@@ -51,7 +51,7 @@ async function attackOnce(cmd, args) {
 
 async function attackAll() {
   const r = {};
-  for (const [cmd, args] of ATTACK_CALLS) r[cmd] = await attackOnce(cmd, args);
+  await Promise.all(ATTACK_CALLS.map(async ([cmd, args]) => { r[cmd] = await attackOnce(cmd, args); }));
   return r;
 }
 
