@@ -42,7 +42,8 @@ protected:
     }
 
     void SetUp() override {
-        if (!ready_) GTEST_SKIP() << "needs an X display (scripts/test-env.sh)";
+        // A missing display is a failure, not a skip: the test command provides one.
+        ASSERT_TRUE(ready_) << "no X11 display: run these tests under scripts/test-env.sh";
         service_ = std::make_unique<X11HotkeyService>(gdk_display_get_default());
         service_->set_handler([this](const KeyCombo& c, KeyState s) {
             presses_.push_back({c, s});
