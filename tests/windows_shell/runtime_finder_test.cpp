@@ -85,3 +85,35 @@ TEST(RuntimeFinder, WithoutRuntimeTheShellFailsToSetUpAndSaysSo) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(RuntimeFinder, ARuntimeThatCannotMakeItsEnvironmentEndsTheShell) {
+    auto fake = windows_shell::FakeInstall::install(L"120.0.2210.91");
+    HMODULE module =
+        LoadLibraryW((fake.folder + L"\\EBWebView\\x64\\EmbeddedBrowserWebView.dll").c_str());
+    ASSERT_NE(module, nullptr);
+    auto control = fake_runtime::control_of(module);
+    windows_shell::install_recorders();
+    windows_shell::clear_recorded();
+    control.reset(E_ACCESSDENIED);
+    bool hook_ran = false;
+    tandrel::shell::ShellSetup setup;
+    setup.setup = [&](tandrel::shell::App&) -> tandrel::Status {
+        hook_ran = true;
+        return {};
+    };
+    auto context = tandrel::context::build_app_context(tandrel::context::EmbeddedAssets{});
+    tandrel::shell::windows::WindowsBackend backend;
+    auto st = backend.run(std::move(setup), context);
+    control.reset(S_OK);
+    FreeLibrary(module);
+    ASSERT_FALSE(st);
+    EXPECT_THAT(st.error(), ::testing::StartsWith("Failed to setup app: cannot create the WebView2 "
+                                                  "environment: "));
+    EXPECT_THAT(st.error(), HasSubstr("(0x80070005)"));
+    EXPECT_THAT(windows_shell::recorded().message_boxes, ElementsAre(st.error()));
+    EXPECT_FALSE(hook_ran);
+}
+
+}  // namespace

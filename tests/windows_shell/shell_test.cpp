@@ -214,3 +214,63 @@ TEST_F(WindowsShell, RevealOpensExplorerWithTheItemSelected) {
 }
 
 }  // namespace
+
+namespace {
+
+// Runs the rest of a test in a child process of this executable, with the display's DPI set
+// to 120 (125 %) for the current user while it runs; Wine reads it when a process starts.
+// (At 150 % the window would not fit the 1920 x 1080 test display, and Windows clamps a
+// window to the screen.)
+bool in_scaled_child() {
+    return GetEnvironmentVariableW(L"TANDREL_SCALED_CHILD", nullptr, 0) > 0;
+}
+
+DWORD run_scaled_child(const std::wstring& filter) {
+    DWORD dpi = 120;
+    RegSetKeyValueW(HKEY_CURRENT_USER, L"Control Panel\\Desktop", L"LogPixels", REG_DWORD, &dpi,
+                    sizeof dpi);
+    SetEnvironmentVariableW(L"TANDREL_SCALED_CHILD", L"1");
+    wchar_t self[MAX_PATH];
+    GetModuleFileNameW(nullptr, self, MAX_PATH);
+    std::wstring line = L"\"" + std::wstring(self) + L"\" --gtest_filter=" + filter;
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi{};
+    DWORD status = 255;
+    if (CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si,
+                       &pi)) {
+        WaitForSingleObject(pi.hProcess, INFINITE);
+        GetExitCodeProcess(pi.hProcess, &status);
+        CloseHandle(pi.hProcess);
+        CloseHandle(pi.hThread);
+    }
+    SetEnvironmentVariableW(L"TANDREL_SCALED_CHILD", nullptr);
+    RegDeleteKeyValueW(HKEY_CURRENT_USER, L"Control Panel\\Desktop", L"LogPixels");
+    return status;
+}
+
+TEST_F(WindowsShell, OnADisplayScaledTo125PercentTheClientAreaIsScaled) {
+    if (!in_scaled_child()) {
+        EXPECT_EQ(
+            run_scaled_child(L"WindowsShell.OnADisplayScaledTo125PercentTheClientAreaIsScaled"),
+            0u);
+        return;
+    }
+    ASSERT_EQ(GetDpiForSystem(), 120u);
+    RECT client{}, shrunk{};
+    std::vector<std::string> log;
+    auto st = windows_shell::run_shell([&](Driver& d) {
+        GetClientRect(d.window, &client);
+        SetWindowPos(d.window, nullptr, 0, 0, 100, 100, SWP_NOMOVE | SWP_NOZORDER);
+        GetClientRect(d.window, &shrunk);
+        log = d.log();
+    });
+    ASSERT_TRUE(st) << st.error();
+    EXPECT_EQ(client.right, 1375);
+    EXPECT_EQ(client.bottom, 925);
+    EXPECT_EQ(shrunk.right, 1100);
+    EXPECT_EQ(shrunk.bottom, 750);
+    EXPECT_GE(line_of(log, "put_Bounds 0,0,1375,925"), 0);
+}
+
+}  // namespace

@@ -49,9 +49,10 @@ BrowserView::~BrowserView() {
 }
 
 Status BrowserView::start(wv2::CreateEnvironmentFn create_environment) {
-    auto* done = EnvironmentDone::make(
-        wv2::kIidEnvironmentCompletedHandler,
-        [this](HRESULT hr, wv2::Environment* env) { return on_environment(hr, env); });
+    auto* done = EnvironmentDone::make(wv2::kIidEnvironmentCompletedHandler,
+                                       [self = self_](HRESULT hr, wv2::Environment* env) {
+                                           return *self ? (*self)->on_environment(hr, env) : S_OK;
+                                       });
     HRESULT hr = create_environment(TRUE, wv2::kInstalledRuntime, options_.user_data_folder.c_str(),
                                     nullptr, done);
     done->lpVtbl->Release(done);
@@ -64,15 +65,15 @@ void BrowserView::fail(const std::string& step, HRESULT result) {
 }
 
 HRESULT BrowserView::on_environment(HRESULT result, wv2::Environment* environment) {
-    if (closed_) return S_OK;
     if (FAILED(result) || !environment) {
         fail("cannot create the WebView2 environment", FAILED(result) ? result : E_POINTER);
         return S_OK;
     }
     environment_ = Ref<wv2::Environment>::borrow(environment);
-    auto* done = ControllerDone::make(
-        wv2::kIidControllerCompletedHandler,
-        [this](HRESULT hr, wv2::Controller* c) { return on_controller(hr, c); });
+    auto* done = ControllerDone::make(wv2::kIidControllerCompletedHandler,
+                                      [self = self_](HRESULT hr, wv2::Controller* c) {
+                                          return *self ? (*self)->on_controller(hr, c) : S_OK;
+                                      });
     HRESULT hr = environment->lpVtbl->CreateCoreWebView2Controller(environment, parent_, done);
     done->lpVtbl->Release(done);
     if (FAILED(hr)) fail("cannot create the WebView2 controller", hr);
@@ -80,7 +81,6 @@ HRESULT BrowserView::on_environment(HRESULT result, wv2::Environment* environmen
 }
 
 HRESULT BrowserView::on_controller(HRESULT result, wv2::Controller* controller) {
-    if (closed_) return S_OK;
     if (FAILED(result) || !controller) {
         fail("cannot create the WebView2 controller", FAILED(result) ? result : E_POINTER);
         return S_OK;
@@ -125,50 +125,32 @@ Status BrowserView::configure() {
     s->lpVtbl->put_AreHostObjectsAllowed(s, FALSE);
     s->lpVtbl->put_IsZoomControlEnabled(s, FALSE);
 
-    add_handler(MessageReceived::make(
-                    wv2::kIidWebMessageReceivedEventHandler,
-                    [this](wv2::WebView*, wv2::WebMessageReceivedEventArgs* args) {
-                        LPWSTR source = nullptr;
-                        args->lpVtbl->get_Source(args, &source);
-                        std::string from = take_co_string(source);
-                        LPWSTR text = nullptr;
-                        std::optional<std::string> body;
-                        if (SUCCEEDED(args->lpVtbl->TryGetWebMessageAsString(args, &text)))
-                            body = take_co_string(text);
-                        if (events_.message) events_.message(from, body);
-                        return S_OK;
-                    }),
+    // The handlers reach this object only while it is open: the runtime may call them late.
+    auto self = self_;
+    add_handler(MessageReceived::make(wv2::kIidWebMessageReceivedEventHandler,
+                                      [self](wv2::WebView*, wv2::WebMessageReceivedEventArgs* a) {
+                                          return *self ? (*self)->on_message(a) : S_OK;
+                                      }),
                 [v](auto* h, auto* t) { return v->lpVtbl->add_WebMessageReceived(v, h, t); });
-    add_handler(NewWindowRequested::make(
-                    wv2::kIidNewWindowRequestedEventHandler,
-                    [this](wv2::WebView*, wv2::NewWindowRequestedEventArgs* args) {
-                        args->lpVtbl->put_Handled(args, TRUE);  // never a second window
-                        LPWSTR uri = nullptr;
-                        args->lpVtbl->get_Uri(args, &uri);
-                        BOOL user = FALSE;
-                        args->lpVtbl->get_IsUserInitiated(args, &user);
-                        if (events_.new_window) events_.new_window(take_co_string(uri), user);
-                        return S_OK;
-                    }),
-                [v](auto* h, auto* t) { return v->lpVtbl->add_NewWindowRequested(v, h, t); });
+    add_handler(
+        NewWindowRequested::make(wv2::kIidNewWindowRequestedEventHandler,
+                                 [self](wv2::WebView*, wv2::NewWindowRequestedEventArgs* a) {
+                                     a->lpVtbl->put_Handled(a, TRUE);  // never a second window
+                                     return *self ? (*self)->on_new_window(a) : S_OK;
+                                 }),
+        [v](auto* h, auto* t) { return v->lpVtbl->add_NewWindowRequested(v, h, t); });
     add_handler(ContentLoading::make(wv2::kIidContentLoadingEventHandler,
-                                     [this](wv2::WebView*, wv2::ContentLoadingEventArgs*) {
-                                         if (events_.document) events_.document();
+                                     [self](wv2::WebView*, wv2::ContentLoadingEventArgs*) {
+                                         if (*self && (*self)->events_.document)
+                                             (*self)->events_.document();
                                          return S_OK;
                                      }),
                 [v](auto* h, auto* t) { return v->lpVtbl->add_ContentLoading(v, h, t); });
 
     // Navigate once the script is in place, so the first document gets it too.
     auto* added =
-        ScriptAdded::make(wv2::kIidAddScriptCompletedHandler, [this](HRESULT result, LPCWSTR) {
-            if (closed_ || !view_) return S_OK;
-            if (FAILED(result)) {
-                fail("cannot add the page bridge", result);
-                return S_OK;
-            }
-            std::wstring url = widen(options_.url);
-            view_->lpVtbl->Navigate(view_.get(), url.c_str());
-            return S_OK;
+        ScriptAdded::make(wv2::kIidAddScriptCompletedHandler, [self](HRESULT result, LPCWSTR) {
+            return *self ? (*self)->on_script_added(result) : S_OK;
         });
     std::wstring script = widen(options_.script);
     hr = v->lpVtbl->AddScriptToExecuteOnDocumentCreated(v, script.c_str(), added);
@@ -176,6 +158,37 @@ Status BrowserView::configure() {
     if (FAILED(hr)) return err("cannot add the page bridge: " + hresult_text(hr));
     if (GetFocus() == parent_) focus();
     return {};
+}
+
+HRESULT BrowserView::on_message(wv2::WebMessageReceivedEventArgs* args) {
+    LPWSTR source = nullptr;
+    args->lpVtbl->get_Source(args, &source);
+    std::string from = take_co_string(source);
+    LPWSTR text = nullptr;
+    std::optional<std::string> body;
+    if (SUCCEEDED(args->lpVtbl->TryGetWebMessageAsString(args, &text))) body = take_co_string(text);
+    if (events_.message) events_.message(from, body);
+    return S_OK;
+}
+
+HRESULT BrowserView::on_new_window(wv2::NewWindowRequestedEventArgs* args) {
+    LPWSTR uri = nullptr;
+    args->lpVtbl->get_Uri(args, &uri);
+    BOOL user = FALSE;
+    args->lpVtbl->get_IsUserInitiated(args, &user);
+    if (events_.new_window) events_.new_window(take_co_string(uri), user);
+    return S_OK;
+}
+
+HRESULT BrowserView::on_script_added(HRESULT result) {
+    if (!view_) return S_OK;
+    if (FAILED(result)) {
+        fail("cannot add the page bridge", result);
+        return S_OK;
+    }
+    std::wstring url = widen(options_.url);
+    view_->lpVtbl->Navigate(view_.get(), url.c_str());
+    return S_OK;
 }
 
 void BrowserView::resize(RECT client) {
@@ -199,6 +212,7 @@ void BrowserView::post_json(const std::string& json) {
 void BrowserView::close() {
     if (closed_) return;
     closed_ = true;
+    *self_ = nullptr;
     view_.reset();
     if (controller_) controller_->lpVtbl->Close(controller_.get());
     controller_.reset();

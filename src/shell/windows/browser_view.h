@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -55,6 +56,9 @@ private:
     HRESULT on_environment(HRESULT result, wv2::Environment* environment);
     HRESULT on_controller(HRESULT result, wv2::Controller* controller);
     Status configure();
+    HRESULT on_message(wv2::WebMessageReceivedEventArgs* args);
+    HRESULT on_new_window(wv2::NewWindowRequestedEventArgs* args);
+    HRESULT on_script_added(HRESULT result);
     void fail(const std::string& step, HRESULT result);
 
     HWND parent_;
@@ -64,6 +68,8 @@ private:
     Ref<wv2::Controller> controller_;
     Ref<wv2::WebView> view_;
     bool closed_ = false;
+    // What the runtime's handlers reach; emptied by close().
+    std::shared_ptr<BrowserView*> self_ = std::make_shared<BrowserView*>(this);
 };
 
 }  // namespace tandrel::shell::windows
