@@ -193,6 +193,37 @@ TEST_F(WindowsShell, OpenerActsOnlyInsideItsScope) {
                     "open|https://example.com/new|(null)"));
 }
 
+TEST_F(WindowsShell, PageHotKeysShareTheServiceTableAndReachTheirCallback) {
+    auto st = windows_shell::run_shell([](Driver& d) {
+        d.post(kPage, d.call(1, "shell:global_hotkey|register",
+                             "{\"shortcuts\":[\"Ctrl+Shift+U\"],\"handler\":9}", d.secret));
+        ASSERT_TRUE(d.saw(reply(1, true, "null")));
+        d.post(kPage, d.call(2, "shell:global_hotkey|is_registered",
+                             "{\"shortcut\":\"control+shift+u\"}", d.secret));
+        EXPECT_TRUE(d.saw(reply(2, true, "true")));
+        // The host's side of the same table is refused the page's combination.
+        tandrel::shell::KeyCombo combo{tandrel::shell::kControl | tandrel::shell::kShift,
+                                       tandrel::shell::Code::KeyU};
+        auto taken = d.app->hotkeys().register_combo(combo);
+        ASSERT_FALSE(taken);
+        EXPECT_EQ(taken.error(), "hot key Control+Shift+KeyU is already registered");
+        // A press the system reports (as WM_HOTKEY to the service's window) reaches the page.
+        HWND service = FindWindowExW(HWND_MESSAGE, nullptr, L"TandrelHotkeys", nullptr);
+        ASSERT_NE(service, nullptr);
+        PostMessageW(service, WM_HOTKEY, 1, 0);
+        EXPECT_TRUE(
+            d.saw("PostWebMessageAsJson {\"callback\":9,\"payload\":{\"shortcut\":"
+                  "\"Ctrl+Shift+U\",\"state\":\"Pressed\"}}"));
+        d.post(kPage, d.call(3, "shell:global_hotkey|unregister_all", "{}", d.secret));
+        EXPECT_TRUE(d.saw(reply(3, true, "null")));
+        d.post(kPage, d.call(4, "shell:global_hotkey|register_all", "{}", d.secret));
+        EXPECT_TRUE(
+            d.saw(reply(4, false, "\"Command shell:global_hotkey|register_all not found\"")));
+        EXPECT_TRUE(d.app->hotkeys().register_combo(combo));
+    });
+    ASSERT_TRUE(st) << st.error();
+}
+
 TEST_F(WindowsShell, RevealOpensExplorerWithTheItemSelected) {
     wchar_t self[MAX_PATH];
     std::wstring wide(self, GetModuleFileNameW(nullptr, self, MAX_PATH));

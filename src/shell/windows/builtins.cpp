@@ -4,11 +4,14 @@
 
 #include "json/writer.h"
 #include "shell/catalogue.h"
+#include "shell/gtk/page_hotkey.h"  // platform-neutral, shared with the Linux shell
 #include "shell/permissions.h"
 #include "shell/windows/main_window.h"
 #include "shell/windows/shell_env.h"
 #include "shell/windows/system_open.h"
+#include "shell/windows/web_message.h"
 #include "shell/windows/wide.h"
+#include "shell/windows/win_hotkeys.h"
 
 namespace tandrel::shell::windows {
 
@@ -171,6 +174,82 @@ Answer webview_command(ShellEnv& env, std::string_view op, const Request& req) {
                ")");
 }
 
+Result<std::vector<std::string>> arg_strings(const Request& req, std::string_view key) {
+    auto v = req.arg(key);
+    if (!v) return std::move(v).take_error();
+    std::vector<std::string> out;
+    const json::Value& list = **v;
+    if (list.is_array()) {
+        for (const auto& item : list.as_array()) {
+            if (!item.is_string()) break;
+            out.push_back(item.as_string());
+        }
+        if (out.size() == list.as_array().size()) return out;
+    }
+    return err(
+        invalid_args(key, req.name(),
+                     "invalid type: " + json::describe(list) + ", expected a sequence of strings"));
+}
+
+Result<std::vector<KeyCombo>> page_combos(const std::vector<std::string>& texts) {
+    std::vector<KeyCombo> combos;
+    for (const auto& text : texts) {
+        auto combo = gtk::parse_page_hotkey(text);
+        if (!combo) return std::move(combo).take_error();
+        combos.push_back(*combo);
+    }
+    return combos;
+}
+
+// Presses of the page's hot keys go to the callback it gave, while that page is still shown.
+WinHotkeyService::PageSink page_sink(ShellEnv& env, std::uint64_t handler) {
+    std::uint64_t generation = env.page_generation;
+    return [&env, handler, generation](const std::string& text, KeyState state) {
+        std::string payload = "{\"shortcut\":" + json::to_string(json::Value(text)) +
+                              ",\"state\":\"" +
+                              (state == KeyState::Pressed ? "Pressed" : "Released") + "\"}";
+        env.post(generation, callback_json(handler, payload));
+    };
+}
+
+// All or nothing: a list with one bad or taken hot key registers none of them.
+Answer hotkey_command(ShellEnv& env, std::string_view op, const Request& req) {
+    if (op == "unregister_all") {
+        if (auto st = env.hotkeys.unregister_all(); !st) return std::move(st).take_error();
+        return json::Value();
+    }
+    if (op == "is_registered") {
+        auto text = req.arg_string("shortcut");
+        if (!text) return std::move(text).take_error();
+        auto combo = gtk::parse_page_hotkey(*text);
+        if (!combo) return std::move(combo).take_error();
+        return json::Value(env.hotkeys.is_registered(*combo));
+    }
+    if (op != "register" && op != "unregister") {
+        // register_all is granted, but the service has no such operation.
+        return err(command_not_found(req.name()));
+    }
+    auto texts = arg_strings(req, "shortcuts");
+    if (!texts) return std::move(texts).take_error();
+    auto combos = page_combos(*texts);
+    if (!combos) return std::move(combos).take_error();
+    if (op == "unregister") {
+        for (const auto& c : *combos)
+            env.hotkeys.unregister_combo(c);
+        return json::Value();
+    }
+    auto handler = arg_u64(req, "handler");
+    if (!handler) return std::move(handler).take_error();
+    for (std::size_t i = 0; i < combos->size(); ++i) {
+        auto st = env.hotkeys.register_page((*combos)[i], (*texts)[i], page_sink(env, *handler));
+        if (st) continue;
+        for (std::size_t j = 0; j < i; ++j)
+            env.hotkeys.unregister_combo((*combos)[j]);
+        return std::move(st).take_error();
+    }
+    return json::Value();
+}
+
 Answer route(ShellEnv& env, const Request& req) {
     auto name = split_command_name(req.name());
     if (!name) return err(command_not_found(req.name()));
@@ -185,6 +264,8 @@ Answer route(ShellEnv& env, const Request& req) {
             return window_command(env, name->operation, req);
         case CommandGroup::Webview:
             return webview_command(env, name->operation, req);
+        case CommandGroup::GlobalHotkey:
+            return hotkey_command(env, name->operation, req);
         default:
             return err(std::string(group_name(name->group)) +
                        " commands are not supported on this platform");
