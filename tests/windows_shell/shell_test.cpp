@@ -41,6 +41,20 @@ std::string local_app_data() {
     return std::string(w.begin(), w.end());
 }
 
+int visible_windows_of_this_process() {
+    int count = 0;
+    EnumWindows(
+        [](HWND w, LPARAM counter) -> BOOL {
+            DWORD pid = 0;
+            GetWindowThreadProcessId(w, &pid);
+            if (pid == GetCurrentProcessId() && IsWindowVisible(w))
+                ++*reinterpret_cast<int*>(counter);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&count));
+    return count;
+}
+
 TEST_F(WindowsShell, StartsEnvironmentControllerSettingsScriptThenNavigates) {
     std::vector<std::string> log;
     auto st = windows_shell::run_shell([&](Driver& d) { log = d.log(); });
@@ -75,13 +89,14 @@ TEST_F(WindowsShell, StartsEnvironmentControllerSettingsScriptThenNavigates) {
 TEST_F(WindowsShell, WindowHasItsSizeMinimumTitleAndBackground) {
     RECT client{}, shrunk{};
     std::wstring title(64, L'\0');
-    bool visible = false;
+    bool visible = false, focused = false;
     COLORREF brush = 0;
     std::vector<std::string> log;
     auto st = windows_shell::run_shell([&](Driver& d) {
         GetClientRect(d.window, &client);
         title.resize(GetWindowTextW(d.window, title.data(), 64));
         visible = IsWindowVisible(d.window);
+        focused = GetForegroundWindow() == d.window;
         LOGBRUSH lb{};
         GetObjectW(reinterpret_cast<HBRUSH>(GetClassLongPtrW(d.window, GCLP_HBRBACKGROUND)),
                    sizeof lb, &lb);
@@ -99,6 +114,8 @@ TEST_F(WindowsShell, WindowHasItsSizeMinimumTitleAndBackground) {
     EXPECT_EQ(shrunk.bottom, 600);
     EXPECT_EQ(title, L"Tandrel");
     EXPECT_TRUE(visible);
+    EXPECT_TRUE(focused);
+    EXPECT_GE(line_of(log, "MoveFocus 0"), 0);  // the keyboard goes on to the page
     EXPECT_EQ(brush, RGB(10, 10, 10));
     EXPECT_GE(line_of(log, "QueryInterface ICoreWebView2Controller2"), 0);
     EXPECT_GE(line_of(log, "put_DefaultBackgroundColor A=255 R=10 G=10 B=10"), 0);
@@ -185,6 +202,7 @@ TEST_F(WindowsShell, OpenerActsOnlyInsideItsScope) {
         EXPECT_TRUE(d.saw(reply(5, true, "\"pong\"")));
         auto log = d.log();
         EXPECT_EQ(std::count(log.begin(), log.end(), "put_Handled 1"), 3);
+        EXPECT_EQ(visible_windows_of_this_process(), 1);
     });
     ASSERT_TRUE(st) << st.error();
     EXPECT_THAT(
