@@ -242,6 +242,40 @@ TEST_F(WindowsShell, PageHotKeysShareTheServiceTableAndReachTheirCallback) {
     ASSERT_TRUE(st) << st.error();
 }
 
+TEST_F(WindowsShell, PathCommandsUseWindowsPathsAndFolders) {
+    PWSTR roaming = nullptr;
+    SHGetKnownFolderPath(FOLDERID_RoamingAppData, 0, nullptr, &roaming);
+    std::wstring w(roaming ? roaming : L"");
+    CoTaskMemFree(roaming);
+    std::string app_data;
+    for (char c : std::string(w.begin(), w.end()))
+        app_data += c == '\\' ? std::string("\\\\") : std::string(1, c);
+    const auto context = tandrel::context::build_app_context(tandrel::context::EmbeddedAssets{});
+    struct Case {
+        const char* cmd;
+        std::string args;
+        std::string answer;
+    } cases[] = {
+        {"join", R"({"paths":["C:\\a","b\\..\\c","d.txt"]})", R"("C:\\a\\c\\d.txt")"},
+        {"basename", R"({"path":"C:\\a\\report.json","ext":".json"})", R"("report")"},
+        {"extname", R"({"path":"C:\\a\\report.json"})", R"("json")"},
+        {"dirname", R"({"path":"C:\\a\\report.json"})", R"("C:\\a")"},
+        {"is_absolute", R"({"path":"a\\b"})", "false"},
+        {"is_absolute", R"({"path":"C:\\a"})", "true"},
+        {"resolve_directory", R"({"directory":"appData"})",
+         "\"" + app_data + "\\\\" + context.description.identifier + "\""},
+    };
+    auto st = windows_shell::run_shell([&](Driver& d) {
+        std::uint64_t id = 1;
+        for (const auto& c : cases) {
+            d.post(kPage, d.call(id, std::string("shell:path|") + c.cmd, c.args, d.secret));
+            EXPECT_TRUE(d.saw(reply(id, true, c.answer))) << c.cmd << " " << c.args;
+            ++id;
+        }
+    });
+    ASSERT_TRUE(st) << st.error();
+}
+
 TEST_F(WindowsShell, RevealOpensExplorerWithTheItemSelected) {
     wchar_t self[MAX_PATH];
     std::wstring wide(self, GetModuleFileNameW(nullptr, self, MAX_PATH));

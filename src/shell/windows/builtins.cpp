@@ -6,6 +6,7 @@
 #include "shell/catalogue.h"
 #include "shell/gtk/page_hotkey.h"  // platform-neutral, shared with the Linux shell
 #include "shell/permissions.h"
+#include "shell/windows/builtins.h"
 #include "shell/windows/main_window.h"
 #include "shell/windows/shell_env.h"
 #include "shell/windows/system_open.h"
@@ -14,14 +15,6 @@
 #include "shell/windows/win_hotkeys.h"
 
 namespace tandrel::shell::windows {
-
-namespace {
-
-using Answer = Result<json::Value>;
-
-Answer text(std::string s) {
-    return json::Value(std::move(s));
-}
 
 Result<std::uint64_t> arg_u64(const Request& req, std::string_view key) {
     auto v = req.arg(key);
@@ -33,12 +26,35 @@ Result<std::uint64_t> arg_u64(const Request& req, std::string_view key) {
         invalid_args(key, req.name(), "invalid type: " + json::describe(value) + ", expected u64"));
 }
 
+Result<std::vector<std::string>> arg_strings(const Request& req, std::string_view key) {
+    auto v = req.arg(key);
+    if (!v) return std::move(v).take_error();
+    std::vector<std::string> out;
+    const json::Value& list = **v;
+    if (list.is_array()) {
+        for (const auto& item : list.as_array()) {
+            if (!item.is_string()) break;
+            out.push_back(item.as_string());
+        }
+        if (out.size() == list.as_array().size()) return out;
+    }
+    return err(
+        invalid_args(key, req.name(),
+                     "invalid type: " + json::describe(list) + ", expected a sequence of strings"));
+}
+
 Result<std::optional<std::string>> arg_optional_string(const Request& req, std::string_view key) {
     const json::Value* v = req.args().find(key);
     if (!v || v->is_null()) return std::optional<std::string>();
     auto s = req.arg_string(key);
     if (!s) return std::move(s).take_error();
     return std::optional<std::string>(std::move(*s));
+}
+
+namespace {
+
+Answer text(std::string s) {
+    return json::Value(std::move(s));
 }
 
 Answer app_command(ShellEnv& env, std::string_view op, const Request& req) {
@@ -174,23 +190,6 @@ Answer webview_command(ShellEnv& env, std::string_view op, const Request& req) {
                ")");
 }
 
-Result<std::vector<std::string>> arg_strings(const Request& req, std::string_view key) {
-    auto v = req.arg(key);
-    if (!v) return std::move(v).take_error();
-    std::vector<std::string> out;
-    const json::Value& list = **v;
-    if (list.is_array()) {
-        for (const auto& item : list.as_array()) {
-            if (!item.is_string()) break;
-            out.push_back(item.as_string());
-        }
-        if (out.size() == list.as_array().size()) return out;
-    }
-    return err(
-        invalid_args(key, req.name(),
-                     "invalid type: " + json::describe(list) + ", expected a sequence of strings"));
-}
-
 Result<std::vector<KeyCombo>> page_combos(const std::vector<std::string>& texts) {
     std::vector<KeyCombo> combos;
     for (const auto& text : texts) {
@@ -264,6 +263,8 @@ Answer route(ShellEnv& env, const Request& req) {
             return window_command(env, name->operation, req);
         case CommandGroup::Webview:
             return webview_command(env, name->operation, req);
+        case CommandGroup::Path:
+            return path_command(env, name->operation, req);
         case CommandGroup::GlobalHotkey:
             return hotkey_command(env, name->operation, req);
         default:
