@@ -152,7 +152,7 @@ Status BrowserView::configure() {
         ScriptAdded::make(wv2::kIidAddScriptCompletedHandler, [self](HRESULT result, LPCWSTR) {
             return *self ? (*self)->on_script_added(result) : S_OK;
         });
-    std::wstring script = widen(options_.script);
+    std::wstring script = platform::to_wide(options_.script);
     hr = v->lpVtbl->AddScriptToExecuteOnDocumentCreated(v, script.c_str(), added);
     added->lpVtbl->Release(added);
     if (FAILED(hr)) return err("cannot add the page bridge: " + hresult_text(hr));
@@ -186,7 +186,7 @@ HRESULT BrowserView::on_script_added(HRESULT result) {
         fail("cannot add the page bridge", result);
         return S_OK;
     }
-    std::wstring url = widen(options_.url);
+    std::wstring url = platform::to_wide(options_.url);
     view_->lpVtbl->Navigate(view_.get(), url.c_str());
     return S_OK;
 }
@@ -205,7 +205,7 @@ void BrowserView::focus() {
 
 void BrowserView::post_json(const std::string& json) {
     if (!view_ || closed_) return;
-    std::wstring text = widen(json);
+    std::wstring text = platform::to_wide(json);
     view_->lpVtbl->PostWebMessageAsJson(view_.get(), text.c_str());
 }
 

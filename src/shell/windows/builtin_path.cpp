@@ -26,7 +26,7 @@ std::optional<fs::path> known(const KNOWNFOLDERID& id) {
 }
 
 std::optional<fs::path> under(std::optional<fs::path> base, const std::string& sub) {
-    if (base) *base /= widen(sub);
+    if (base) *base /= platform::to_wide(sub);
     return base;
 }
 
@@ -60,11 +60,11 @@ std::optional<fs::path> base_directory(std::string_view name, const std::string&
 }
 
 Answer text(const fs::path& p) {
-    return json::Value(narrow(p.native()));
+    return json::Value(platform::from_wide(p.native()));
 }
 
 fs::path path_of(const std::string& utf8) {
-    return fs::path(widen(utf8));
+    return fs::path(platform::to_wide(utf8));
 }
 
 Answer resolve_directory(ShellEnv& env, const Request& req) {
@@ -89,7 +89,7 @@ Answer joined(const Request& req, bool absolute) {
 }
 
 Answer one_path(std::string_view op, const Request& req, const fs::path& p) {
-    const std::string shown = narrow(p.native());
+    const std::string shown = platform::from_wide(p.native());
     if (op == "normalize") {
         fs::path n = p.lexically_normal();
         return text(n.empty() ? fs::path(L".") : n);
@@ -103,12 +103,12 @@ Answer one_path(std::string_view op, const Request& req, const fs::path& p) {
     if (op == "extname") {
         std::wstring ext = p.extension().native();
         if (ext.size() < 2) return err("path `" + shown + "` has no extension");
-        return json::Value(narrow(ext.substr(1)));
+        return json::Value(platform::from_wide(ext.substr(1)));
     }
     // basename
     auto ext = arg_optional_string(req, "ext");
     if (!ext) return std::move(ext).take_error();
-    std::string name = narrow(p.filename().native());
+    std::string name = platform::from_wide(p.filename().native());
     if (name.empty()) return err("path `" + shown + "` has no base name");
     if (*ext && name.size() > (*ext)->size() && name.ends_with(**ext))
         name.resize(name.size() - (*ext)->size());

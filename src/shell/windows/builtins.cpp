@@ -156,7 +156,7 @@ std::optional<json::Value> window_query(ShellEnv& env, std::string_view op) {
     if (op == "title") {
         wchar_t title[512];
         int n = GetWindowTextW(w, title, 512);
-        return json::Value(narrow(std::wstring_view(title, n > 0 ? n : 0)));
+        return json::Value(platform::from_wide(std::wstring_view(title, n > 0 ? n : 0)));
     }
     return std::nullopt;
 }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <windows.h>
+// After windows.h.
+#include <unknwn.h>
 
 #include <atomic>
 #include <functional>

@@ -66,7 +66,7 @@ Status MainWindow::create() {
         return err("cannot register the window class: " + system_message(GetLastError()));
     }
     DWORD ex = kExStyle | (settings_.always_on_top ? WS_EX_TOPMOST : 0);
-    std::wstring title = widen(settings_.title);
+    std::wstring title = platform::to_wide(settings_.title);
     hwnd_ = CreateWindowExW(ex, kClass, title.c_str(), style_for(settings_), CW_USEDEFAULT,
                             CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, instance,
                             this);

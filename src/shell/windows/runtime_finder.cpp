@@ -67,7 +67,8 @@ Result<InstalledRuntime> find_installed_runtime() {
     }
     // The folder's last component is the runtime's version.
     std::wstring::size_type slash = folder->find_last_of(L"\\/");
-    std::string version = narrow(slash == std::wstring::npos ? *folder : folder->substr(slash + 1));
+    std::string version =
+        platform::from_wide(slash == std::wstring::npos ? *folder : folder->substr(slash + 1));
     if (!runtime_version_supported(version)) {
         return err(std::string(kMissing) + "the installed version " + version +
                    " is older than 86.0.616.0 or not a version");
@@ -75,7 +76,7 @@ Result<InstalledRuntime> find_installed_runtime() {
     std::wstring dll = *folder + L"\\EBWebView\\x64\\EmbeddedBrowserWebView.dll";
     DWORD attributes = GetFileAttributesW(dll.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-        return err(std::string(kMissing) + narrow(dll) + " does not exist");
+        return err(std::string(kMissing) + platform::from_wide(dll) + " does not exist");
     }
     return InstalledRuntime{std::move(dll), std::move(version)};
 }

@@ -23,11 +23,11 @@ Status shell_execute(std::string_view what, const std::wstring& file, const wcha
 
 Status system_open(std::string_view url) {
     if (url.empty()) return err("cannot open an empty url");
-    return shell_execute(url, widen(url), nullptr);
+    return shell_execute(url, platform::to_wide(url), nullptr);
 }
 
 Status reveal_in_folder(std::string_view path) {
-    std::wstring wide = widen(path);
+    std::wstring wide = platform::to_wide(path);
     // Explorer reads the item after "/select," up to a closing quote; paths cannot hold one.
     bool absolute =
         wide.size() > 2 && ((wide[1] == L':' && (wide[2] == L'\\' || wide[2] == L'/')) ||

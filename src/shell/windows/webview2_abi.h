@@ -6,6 +6,8 @@
 // place as `Unused`. Released-SDK interface IDs only.
 
 #include <windows.h>
+// After windows.h.
+#include <unknwn.h>
 
 #include <cstddef>
 #include <cstdint>

@@ -6,27 +6,9 @@
 
 namespace tandrel::shell::windows {
 
-std::wstring widen(std::string_view utf8) {
-    if (utf8.empty()) return {};
-    int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-    std::wstring out(static_cast<std::size_t>(n), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), out.data(), n);
-    return out;
-}
-
-std::string narrow(std::wstring_view utf16) {
-    if (utf16.empty()) return {};
-    int n = WideCharToMultiByte(CP_UTF8, 0, utf16.data(), static_cast<int>(utf16.size()), nullptr,
-                                0, nullptr, nullptr);
-    std::string out(static_cast<std::size_t>(n), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, utf16.data(), static_cast<int>(utf16.size()), out.data(), n,
-                        nullptr, nullptr);
-    return out;
-}
-
 std::string take_co_string(LPWSTR text) {
     if (!text) return {};
-    std::string out = narrow(text);
+    std::string out = platform::from_wide(text);
     CoTaskMemFree(text);
     return out;
 }
@@ -41,7 +23,7 @@ std::string system_message(DWORD code) {
     while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r'))
         text.pop_back();
     if (text.empty()) return "error " + std::to_string(code);
-    return narrow(text);
+    return platform::from_wide(text);
 }
 
 }  // namespace tandrel::shell::windows

@@ -56,7 +56,7 @@ struct Shell {
 
 std::string setup_failed(const std::string& cause) {
     std::string text = "Failed to setup app: " + cause;
-    std::wstring wide = widen(text);
+    std::wstring wide = platform::to_wide(text);
     system_calls().message_box(nullptr, wide.c_str(), L"Tandrel", MB_OK | MB_ICONERROR);
     return text;
 }
@@ -71,7 +71,7 @@ Result<std::wstring> user_data_folder(const context::AppContext& ctx) {
     if (base.empty()) {
         return err("no local application-data folder: " + system_message(static_cast<DWORD>(hr)));
     }
-    return base + L"\\" + widen(ctx.description.identifier) + L"\\EBWebView";
+    return base + L"\\" + platform::to_wide(ctx.description.identifier) + L"\\EBWebView";
 }
 
 std::string local_origin(const context::Url& source) {
