@@ -63,6 +63,12 @@ bool handle(tandrel::shell::Request req) {
         req.resolve(tandrel::json::Value("pong"));
         return true;
     }
+    if (req.name() == "twice") {
+        req.resolve(tandrel::json::Value("first"));
+        req.resolve(tandrel::json::Value("second"));
+        return true;
+    }
+    if (req.name() == "drop") return true;  // released without an answer
     if (req.name() == "later") {
         auto& app = req.app();
         app.runtime().spawn([req = std::move(req)] { req.resolve(tandrel::json::Value("done")); });

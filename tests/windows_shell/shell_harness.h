@@ -37,7 +37,8 @@ void clear_recorded();
 void install_recorders();
 
 // Commands the application handler saw, and its answers: "ping" resolves "pong", "later"
-// resolves "done" from a worker thread; other names are not its commands.
+// resolves "done" from a worker thread, "twice" resolves "first" then "second", "drop" never
+// answers; other names are not its commands.
 std::vector<std::string> handled_commands();
 
 // The driver's view of a running shell.

@@ -135,9 +135,23 @@ TEST_F(WindowsShell, CommandsFromThePageAreAnsweredThroughTheChannel) {
         EXPECT_TRUE(d.saw(reply(4, true, "\"Tandrel\"")));
         d.post(kPage, "{\"doc\":\"d1\",\"id\":5,\"body\":{\"secret\":\"x\",\"cmd\":7}}");
         EXPECT_TRUE(d.saw(reply(5, false, "\"IPC message: `cmd` is not a string\"")));
+        // Every call settles exactly once.
+        d.post(kPage, d.call(6, "drop", "{}", d.secret));
+        EXPECT_TRUE(d.saw(reply(6, false, "\"command ended without a reply\"")));
+        d.post(kPage, d.call(7, "twice", "{}", d.secret));
+        EXPECT_TRUE(d.saw(reply(7, true, "\"first\"")));
+        d.post(kPage, d.call(8, "ping", "{}", d.secret));
+        EXPECT_TRUE(d.saw(reply(8, true, "\"pong\"")));
+        auto log = d.log();
+        EXPECT_EQ(std::count_if(log.begin(), log.end(),
+                                [](const std::string& l) {
+                                    return l.find("\"id\":7,") != std::string::npos;
+                                }),
+                  1);
     });
     ASSERT_TRUE(st) << st.error();
-    EXPECT_THAT(windows_shell::handled_commands(), ElementsAre("ping", "later", "Ping"));
+    EXPECT_THAT(windows_shell::handled_commands(),
+                ElementsAre("ping", "later", "Ping", "drop", "twice", "ping"));
 }
 
 TEST_F(WindowsShell, ForeignOriginsAndFramesAreRefused) {
