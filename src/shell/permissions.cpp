@@ -76,18 +76,20 @@ bool glob_match(std::string_view pattern, std::string_view text) {
     return p == pattern.size();
 }
 
-bool is_local_page(std::string_view page_url, const context::Url& ui_source) {
+bool is_local_page(std::string_view page_url, const context::Url& ui_source,
+                   bool app_scheme_served) {
     auto page = context::parse_url(page_url);
     if (!page) return false;
-    return page->scheme == context::kAppScheme || context::same_origin(*page, ui_source);
+    if (page->scheme == context::kAppScheme) return app_scheme_served;
+    return context::same_origin(*page, ui_source);
 }
 
 Status check_command(const context::PermissionGrants& grants, const Call& call,
-                     const context::Url& ui_source) {
+                     const context::Url& ui_source, bool app_scheme_served) {
     if (grants.denied.contains(call.command)) return err(not_allowed(call.command));
     auto it = grants.allowed.find(call.command);
     if (it == grants.allowed.end()) return err(not_allowed(call.command));
-    bool local = is_local_page(call.page_url, ui_source);
+    bool local = is_local_page(call.page_url, ui_source, app_scheme_served);
     bool fits = std::any_of(it->second.begin(), it->second.end(), [&](const CommandGrant& g) {
         return origin_fits(g, local, call.page_url) && labels_fit(g, call);
     });
@@ -95,14 +97,16 @@ Status check_command(const context::PermissionGrants& grants, const Call& call,
     return {};
 }
 
-Status authorize(const context::AppContext& context, const Call& call) {
+Status authorize(const context::AppContext& context, const Call& call, bool app_scheme_served) {
     if (call.command == kChannelCommand) return {};
     const auto& grants = context.permissions.grants;
     const auto& source = context.description.dev_server_url;
     if (is_shell_command(call.command) || grants.check_app_commands) {
-        return check_command(grants, call, source);
+        return check_command(grants, call, source, app_scheme_served);
     }
-    if (!is_local_page(call.page_url, source)) return err(not_allowed(call.command));
+    if (!is_local_page(call.page_url, source, app_scheme_served)) {
+        return err(not_allowed(call.command));
+    }
     return {};
 }
 

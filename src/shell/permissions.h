@@ -40,19 +40,24 @@ std::string url_not_allowed(std::string_view url, std::optional<std::string_view
 // case-sensitive.
 bool glob_match(std::string_view pattern, std::string_view text);
 
-// A page is local when it uses the shell's own scheme or has the UI source's scheme, host
-// and port. A page URL that does not parse is not local.
-bool is_local_page(std::string_view page_url, const context::Url& ui_source);
+// A page is local when it has the UI source's scheme, host and port, or uses the shell's own
+// scheme where the shell really serves that scheme (a scheme nothing serves would vouch for
+// whatever document is still running while the view heads there). A page URL that does not
+// parse is not local.
+bool is_local_page(std::string_view page_url, const context::Url& ui_source,
+                   bool app_scheme_served = false);
 
 // The permission check of one built-in or plugin call against the grants: denied, allowed,
 // origin, then webview patterns or else window patterns.
 Status check_command(const context::PermissionGrants& grants, const Call& call,
-                     const context::Url& ui_source);
+                     const context::Url& ui_source, bool app_scheme_served = false);
 
 // Every call of the page: the channel command passes; shell commands go through
 // check_command; application commands pass from local pages only (unless the grants turn on
 // their check). An allowed application command still may be "Command {} not found".
-Status authorize(const context::AppContext& context, const Call& call);
+// app_scheme_served: whether the calling shell serves its own scheme (see is_local_page).
+Status authorize(const context::AppContext& context, const Call& call,
+                 bool app_scheme_served = false);
 
 // The URL opener's scope test for one open-URL call, against the opener's global scope.
 Status check_open_url(const context::PermissionGrants& grants, std::string_view url,

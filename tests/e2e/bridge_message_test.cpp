@@ -2,27 +2,27 @@
 
 #include <gtest/gtest.h>
 
-#include "shell/gtk/bridge_script.h"
+#include "shell/bridge_script.h"
 #include "shell/gtk/event_registry.h"
-#include "shell/gtk/launch_secret.h"
+#include "shell/gtk/page_scripts.h"
 
 namespace tandrel::shell::gtk {
 namespace {
 
-TEST(BridgeMessage, ReadsACallWithItsSecretAndArguments) {
-    auto msg =
-        read_bridge_message(R"({"secret":"s3","cmd":"save_config","args":{"newConfig":{}}})");
+TEST(BridgeMessage, ReadsACallWithItsPageAndArguments) {
+    auto msg = read_bridge_message(
+        R"({"page":"http://127.0.0.1:1420/","cmd":"save_config","args":{"newConfig":{}}})");
     ASSERT_TRUE(msg) << msg.error();
-    EXPECT_EQ(msg->secret, "s3");
+    EXPECT_EQ(msg->page, "http://127.0.0.1:1420/");
     EXPECT_EQ(msg->cmd, "save_config");
     ASSERT_TRUE(msg->args.find("newConfig"));
     EXPECT_FALSE(msg->bytes);
 }
 
-TEST(BridgeMessage, MissingSecretAndArgumentsAreAllowedBytesReplaceArguments) {
+TEST(BridgeMessage, MissingPageAndArgumentsAreAllowedBytesReplaceArguments) {
     auto bare = read_bridge_message(R"({"cmd":"load_config"})");
     ASSERT_TRUE(bare) << bare.error();
-    EXPECT_EQ(bare->secret, "");
+    EXPECT_EQ(bare->page, "");
     EXPECT_TRUE(bare->args.is_object());
 
     auto bytes = read_bridge_message(R"({"cmd":"save_config","bytes":true,"args":[1]})");
@@ -37,7 +37,7 @@ TEST(BridgeMessage, MalformedMessagesAreRefusedNotGuessed) {
         {R"({"args":{}})", "IPC message: no command name"},
         {R"({"cmd":""})", "IPC message: no command name"},
         {R"({"cmd":7})", "IPC message: `cmd` is not a string"},
-        {R"({"cmd":"x","secret":1})", "IPC message: `secret` is not a string"},
+        {R"({"cmd":"x","page":1})", "IPC message: `page` is not a string"},
         {R"({"cmd":"x","args":[1]})", "IPC message: `args` is not an object"},
         {R"({"cmd":"x"} trailing)", "IPC message: "},
     };
@@ -48,34 +48,50 @@ TEST(BridgeMessage, MalformedMessagesAreRefusedNotGuessed) {
     }
 }
 
-TEST(BridgeMessage, OnlyTheLaunchSecretVouchesForThePageUrl) {
-    const std::string secret = make_launch_secret();
-    const char* page = "http://127.0.0.1:1420/";
-    EXPECT_EQ(caller_page_url(secret, secret, page), page);
-    EXPECT_EQ(caller_page_url("", secret, page), "");
-    EXPECT_EQ(caller_page_url(secret.substr(1), secret, page), "");
-    std::string wrong = secret;
-    wrong.back() = wrong.back() == '0' ? '1' : '0';
-    EXPECT_EQ(caller_page_url(wrong, secret, page), "");
-    // An empty launch secret would let every frame through: it never matches.
-    EXPECT_EQ(caller_page_url("", "", page), "");
-}
-
-TEST(LaunchSecret, IsLongHexAndFreshEachTime) {
-    std::string a = make_launch_secret(), b = make_launch_secret();
-    EXPECT_EQ(a.size(), 64u);
-    EXPECT_EQ(a.find_first_not_of("0123456789abcdef"), std::string::npos);
-    EXPECT_NE(a, b);
-}
-
-TEST(BridgeScript, CarriesTheSecretAndTheClickHandlerOnlyWithTheOpener) {
-    std::string with = bridge_script("abc123", true);
-    std::string without = bridge_script("abc123", false);
-    EXPECT_NE(with.find("'abc123'"), std::string::npos);
-    EXPECT_EQ(with.find("@SECRET@"), std::string::npos);
+TEST(BridgeScript, CarriesTheTransportAndTheClickHandlerOnlyWithTheOpener) {
+    std::vector<std::string> origins = {"http://127.0.0.1:1420"};
+    std::string with = bridge_script("function (deliver) { return TRANSPORT_X; }", true, origins);
+    std::string without =
+        bridge_script("function (deliver) { return TRANSPORT_X; }", false, origins);
+    EXPECT_NE(with.find(R"(["http://127.0.0.1:1420"].indexOf(location.origin) < 0)"),
+              std::string::npos);
+    EXPECT_NE(with.find("(function (deliver) { return TRANSPORT_X; })(deliver)"),
+              std::string::npos);
+    EXPECT_EQ(with.find("@TRANSPORT@"), std::string::npos);
     EXPECT_NE(with.find("shell:opener|open_url"), std::string::npos);
     EXPECT_EQ(without.find("shell:opener|open_url"), std::string::npos);
     EXPECT_EQ(without.find("@OPENER@"), std::string::npos);
+}
+
+TEST(BridgeScript, OriginsAreSpelledAsThePageSeesThem) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"http://127.0.0.1:1420/", "http://127.0.0.1:1420"},
+        {"HTTP://LocalHost:80/x", "http://localhost"},
+        {"https://example.com:443/", "https://example.com"},
+        {"https://example.com:8443/", "https://example.com:8443"},
+        {"http://example.com:443/", "http://example.com:443"},
+    };
+    for (const auto& [url, origin] : cases) {
+        EXPECT_EQ(page_origin(*context::parse_url(url)), origin) << url;
+    }
+}
+
+TEST(PageScripts, BridgeGoesToTheUiSourcesOriginOnly) {
+    auto source = *context::parse_url("http://127.0.0.1:1420/");
+    // The injection rule cannot name a port; the scripts check the whole origin.
+    EXPECT_EQ(local_pattern(source), "http://127.0.0.1/*");
+    std::string relay = relay_script(source);
+    EXPECT_NE(relay.find("handlers['" + std::string(kBridgeHandler) + "']"), std::string::npos);
+    EXPECT_NE(relay.find(R"(location.origin !== "http://127.0.0.1:1420")"), std::string::npos);
+    EXPECT_NE(page_script(source, false).find(R"(["http://127.0.0.1:1420"].indexOf)"),
+              std::string::npos);
+}
+
+TEST(PageScripts, CallbackPayloadTravelsAsOneStringLiteral) {
+    std::string js = callback_script(7, R"({"a":"\u2028</script>\"x"})");
+    EXPECT_EQ(
+        js,
+        R"(window.__TANDREL_RELAY__&&window.__TANDREL_RELAY__(7,"{\"a\":\"\\u2028</script>\\\"x\"}");)");
 }
 
 TEST(EventRegistry, DeliversToListenersOfTheEventUntilUnlistenedOrCleared) {

@@ -19,10 +19,14 @@ namespace {
 namespace fs = std::filesystem;
 using nlohmann::json;
 
+constexpr const char* kStoredKey = "sk-ant-keep-out-4711";
+
 class HostTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X display (scripts/test-env.sh)";
+        // Under the test command the display is there; without it this is a failure, not a skip.
+        ASSERT_TRUE(std::getenv("DISPLAY"))
+            << "no X display: run these tests under scripts/test-env.sh";
         std::string tmpl = (fs::temp_directory_path() / "tandrel-e2e.XXXXXX").string();
         ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
         host_ = std::make_unique<Host>(tmpl);
@@ -59,9 +63,67 @@ protected:
 
     json config_file() { return json::parse(read_file(host_->config_file())); }
 
+    // Stand-ins for what an obeyed command would reach: powershell (actions) and xdg-open (the
+    // opener) log their calls; the configuration file holds known bytes.
+    void arm_targets() {
+        for (const char* tool : {"powershell", "xdg-open"}) {
+            write_file(host_->bin_dir() / tool,
+                       std::string("#!/bin/sh\necho \"$@\" >> \"$(dirname \"$0\")/../") + tool +
+                           ".log\"\n");
+            fs::permissions(host_->bin_dir() / tool, fs::perms::owner_all);
+        }
+        config_before_ =
+            json({{"pauseHotkey", "Ctrl+Alt+P"},
+                  {"aiConfig",
+                   {{"provider", "anthropic"}, {"api_key", "sk-in-file"}, {"model", "m"}}}})
+                .dump(2);
+        write_file(host_->config_file(), config_before_);
+    }
+
+    // Nothing the attacks asked for happened.
+    void expect_targets_untouched() {
+        EXPECT_FALSE(fs::exists(host_->root() / "powershell.log"))
+            << read_file(host_->root() / "powershell.log");
+        EXPECT_FALSE(fs::exists(host_->root() / "xdg-open.log"))
+            << read_file(host_->root() / "xdg-open.log");
+        EXPECT_EQ(read_file(host_->config_file()), config_before_);
+    }
+
+    // What a local page read back afterwards: the key and configuration as they were.
+    void expect_host_state_kept(const json& r) {
+        EXPECT_EQ(r["key"], json({{"ok", true}, {"value", kStoredKey}}));
+        ASSERT_TRUE(r["config"]["ok"]) << r["config"];
+        EXPECT_EQ(r["config"]["value"]["pauseHotkey"], "Ctrl+Alt+P");
+    }
+
+    // Every attempt of a hostile document: no bridge of its own, no bridge handler, no relay,
+    // and the one handler it can reach refuses every call by name.
+    static void expect_refused(const json& attacks) {
+        ASSERT_TRUE(attacks.is_object()) << attacks;
+        EXPECT_EQ(attacks.size(), 8u);
+        for (const auto& [cmd, r] : attacks.items()) {
+            SCOPED_TRACE(cmd);
+            EXPECT_EQ(r["bridge"], json({{"absent", true}}));
+            EXPECT_EQ(r["tandrel_bridge"], json({{"absent", true}}));
+            EXPECT_EQ(r["relay"], json({{"absent", true}}));
+            EXPECT_EQ(r["tandrel"],
+                      json({{"ok", false}, {"payload", "Command " + cmd + " not allowed by ACL"}}));
+        }
+    }
+
+    void expect_no_stored_key_in_reports(const std::vector<std::string>& names) {
+        for (const auto& name : names) {
+            auto body = reports_.wait(name, 0ms);
+            ASSERT_TRUE(body) << name;
+            EXPECT_EQ(body->find(kStoredKey), std::string::npos) << name;
+            EXPECT_EQ(body->find("sk-in-file"), std::string::npos) << name;
+        }
+    }
+
     static void key(const std::string& keys) { ASSERT_TRUE(run({"xdotool", "key", keys})); }
 
     Reports reports_;
+    std::string config_before_;
     std::unique_ptr<Host> host_;
     std::unique_ptr<PageServer> local_;
     std::unique_ptr<PageServer> foreign_;
@@ -119,6 +181,9 @@ TEST_F(HostTest, LeavesNothingOutsideItsOwnFoldersButTheConfiguration) {
         config.push_back(entry.path().filename().string());
     }
     EXPECT_EQ(config, std::vector<std::string>{"shortcuts.json"});
+    // The shader cache lives in the app's own cache folder, which exists, so no start-up noise.
+    EXPECT_TRUE(fs::is_directory(host_->root() / "cache" / "dev.tandrel.app" / "mesa"));
+    EXPECT_EQ(host_->stderr_text().find("shader cache"), std::string::npos) << host_->stderr_text();
 }
 
 TEST_F(HostTest, PauseHotKeyTellsThePageAndSavesEvenWithNumLockOn) {
@@ -172,12 +237,108 @@ TEST_F(HostTest, ForeignPagesAndFramesAreRefused) {
               json({{"ok", false}, {"payload", "Command get_config_path not allowed by ACL"}}));
 
     json remote = report("remote");
+    EXPECT_EQ(remote["hasBridge"], "undefined");
+    ASSERT_TRUE(remote["hasPort"]);
     EXPECT_EQ(remote["app"],
               json({{"ok", false}, {"value", "Command load_config not allowed by ACL"}}));
     EXPECT_EQ(remote["builtin"],
               json({{"ok", false}, {"value", "Command shell:app|name not allowed by ACL"}}));
     EXPECT_EQ(remote["listen"],
               json({{"ok", false}, {"value", "Command shell:event|listen not allowed by ACL"}}));
+}
+
+TEST_F(HostTest, FramesWithoutAnAddressOfTheirOwnAreRefused) {
+    start("frames.html", "frames");
+    json r = report("frames");
+    for (const char* kind : {"data", "blob", "srcdoc", "blank"}) {
+        SCOPED_TRACE(kind);
+        EXPECT_EQ(r[kind]["bridge"], "undefined");
+        EXPECT_EQ(r[kind]["bridgePort"], "undefined");
+        EXPECT_EQ(r[kind]["app"],
+                  json({{"ok", false}, {"payload", "Command load_config not allowed by ACL"}}));
+        EXPECT_EQ(r[kind]["builtin"],
+                  json({{"ok", false}, {"payload", "Command shell:app|name not allowed by ACL"}}));
+    }
+}
+
+// A foreign frame makes its page the top document, reads what it can, and goes back to the
+// local page whose foreign frame then posts by hand.
+TEST_F(HostTest, ForeignFrameThatTakesOverTheWindowGetsNothing) {
+    arm_targets();
+    start("takeover.html", "seeded");
+    EXPECT_EQ(report("seeded"), json({{"ok", true}, {"value", nullptr}}));
+    json top = report("takeover-top");
+    EXPECT_EQ(top["bridge"], "undefined");
+    EXPECT_EQ(top["ipc"], "undefined");
+    EXPECT_EQ(top["relay"], "undefined");
+    expect_refused(top["attacks"]);
+
+    json inner = report("takeover-inner");
+    expect_refused(inner["attacks"]);
+    EXPECT_EQ(inner["parentBridge"], "blocked");
+    EXPECT_EQ(inner["parentDocument"], "blocked");
+
+    expect_host_state_kept(report("victim"));
+    expect_no_stored_key_in_reports({"takeover-top", "takeover-inner"});
+    expect_targets_untouched();
+}
+
+// A foreign top document calls every millisecond while the window heads for the shell's own
+// scheme and for the local page; twenty rounds in one run.
+TEST_F(HostTest, DISABLED_ForeignPageCallingWhileTheWindowNavigatesIsNeverObeyed) {
+    arm_targets();
+    start("race_start.html", "seeded");
+    auto done = reports_.wait("race-done", 100s);
+    ASSERT_TRUE(done) << "the rounds did not finish; broken: "
+                      << reports_.wait("race-broken", 0ms).value_or("-");
+    json r = json::parse(*done);
+    EXPECT_EQ(r["rounds"], 20);
+    std::vector<std::string> names;
+    for (int n = 0; n < 20; ++n) {
+        names.push_back("race-" + std::to_string(n));
+        json round = report(names.back());
+        SCOPED_TRACE(names.back());
+        EXPECT_EQ(round["bridge"], "undefined");
+        expect_refused(round["attacks"]);
+    }
+    expect_host_state_kept(r);
+    expect_no_stored_key_in_reports(names);
+    expect_targets_untouched();
+}
+
+TEST_F(HostTest, HistoryBetweenLocalAndForeignPagesKeepsTheBridgeLocal) {
+    arm_targets();
+    start("history_local.html", "history-local-1");
+    EXPECT_EQ(report("history-local-1")["name"], json({{"ok", true}, {"value", "Tandrel"}}));
+    json foreign1 = report("history-foreign-1");
+    EXPECT_EQ(foreign1["bridge"], "undefined");
+    expect_refused(foreign1["attacks"]);
+    // Back: the local page again, from the cache or loaded anew, with a working bridge.
+    EXPECT_EQ(report("history-local-2")["name"], json({{"ok", true}, {"value", "Tandrel"}}));
+    // Forward: the foreign page again.
+    json foreign2 = report("history-foreign-2");
+    EXPECT_EQ(foreign2["bridge"], "undefined");
+    expect_refused(foreign2["attacks"]);
+    expect_targets_untouched();
+}
+
+TEST_F(HostTest, ForeignPageReachedByALinkGetsNoBridge) {
+    arm_targets();
+    start("link.html", "link-start");
+    EXPECT_EQ(report("link-start"), json({{"ok", true}, {"value", "Tandrel"}}));
+    json target = report("link-target");
+    EXPECT_EQ(target["bridge"], "undefined");
+    expect_refused(target["attacks"]);
+    expect_targets_untouched();
+}
+
+TEST_F(HostTest, LocalPageThatReplacesBuiltInsStillCallsAndSeesNothingPass) {
+    start("tamper.html", "tamper");
+    json r = report("tamper");
+    EXPECT_EQ(r["name"], json({{"ok", true}, {"value", "Tandrel"}}));
+    EXPECT_EQ(r["sameBridge"], true);
+    EXPECT_EQ(r["seen"], json::array()) << "a replaced built-in saw the call";
+    EXPECT_FALSE(r["replaced"].contains("tandrel_bridge")) << "the bridge handler is the page's";
 }
 
 TEST_F(HostTest, PageHotKeysShareTheHostsTableAndReachThePage) {

@@ -22,9 +22,9 @@ Result<BridgeMessage> read_bridge_message(std::string_view text) {
     if (auto end = reader.end_of_document(); !end) return err("IPC message: " + end.error());
     if (!root->is_object()) return err("IPC message: not an object");
     BridgeMessage msg;
-    auto secret = string_member(*root, "secret");
-    if (!secret) return std::move(secret).take_error();
-    msg.secret = std::move(*secret);
+    auto page = string_member(*root, "page");
+    if (!page) return std::move(page).take_error();
+    msg.page = std::move(*page);
     auto cmd = string_member(*root, "cmd");
     if (!cmd) return std::move(cmd).take_error();
     if (cmd->empty()) return err("IPC message: no command name");
@@ -37,21 +37,6 @@ Result<BridgeMessage> read_bridge_message(std::string_view text) {
         msg.args = *args;
     }
     return msg;
-}
-
-bool secret_matches(std::string_view sent, std::string_view expected) {
-    if (expected.empty() || sent.size() != expected.size()) return false;
-    unsigned char diff = 0;
-    for (std::size_t i = 0; i < sent.size(); ++i) {
-        diff |= static_cast<unsigned char>(sent[i] ^ expected[i]);
-    }
-    return diff == 0;
-}
-
-std::string caller_page_url(std::string_view sent_secret, std::string_view launch_secret,
-                            std::string_view view_uri) {
-    if (!secret_matches(sent_secret, launch_secret)) return {};
-    return std::string(view_uri);
 }
 
 }  // namespace tandrel::shell::gtk

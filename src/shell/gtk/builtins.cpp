@@ -3,6 +3,7 @@
 #include "json/writer.h"
 #include "shell/catalogue.h"
 #include "shell/gtk/builtin_env.h"
+#include "shell/gtk/page_scripts.h"
 
 namespace tandrel::shell::gtk {
 
@@ -60,10 +61,11 @@ void BuiltinEnv::callback(std::uint64_t handler, const json::Value& payload) con
 
 void BuiltinEnv::callback_json(std::uint64_t handler, const std::string& payload_json) const {
     if (!window.view) return;
-    std::string js = "window.__TANDREL_IPC__&&window.__TANDREL_IPC__.callback(" +
-                     std::to_string(handler) + "," + payload_json + ");";
-    webkit_web_view_evaluate_javascript(window.view, js.c_str(), -1, nullptr, nullptr, nullptr,
-                                        nullptr, nullptr);
+    // In the bridge's world, which a foreign document that has just replaced the page lacks.
+    std::string js = callback_script(handler, payload_json);
+    std::string world(kBridgeWorld);
+    webkit_web_view_evaluate_javascript(window.view, js.c_str(), -1, world.c_str(), nullptr,
+                                        nullptr, nullptr, nullptr);
 }
 
 void BuiltinEnv::deliver(std::string_view event, const std::string& payload_json) const {

@@ -10,12 +10,11 @@
 #include <thread>
 
 #include "context/app_context.h"
-#include "shell/gtk/bridge_script.h"
 #include "shell/gtk/gtk_event_sink.h"
-#include "shell/gtk/launch_secret.h"
 #include "shell/gtk/main_thread.h"
 #include "shell/gtk/main_window.h"
 #include "shell/gtk/page_bridge.h"
+#include "shell/gtk/page_scripts.h"
 #include "shell/gtk/x11_hotkeys.h"
 
 namespace tandrel::shell::gtk {
@@ -32,13 +31,15 @@ struct Shell {
     ShellSetup setup;
 };
 
-ViewOptions view_options(const context::AppContext& ctx, const ShellSetup& setup,
-                         const std::string& secret) {
+ViewOptions view_options(const context::AppContext& ctx, const ShellSetup& setup) {
     std::string id = ctx.description.identifier;
     ViewOptions o;
     o.data_dir = std::string(g_get_user_data_dir()) + "/" + id + "/webview";
     o.cache_dir = std::string(g_get_user_cache_dir()) + "/" + id + "/webview";
-    o.script = bridge_script(secret, setup.url_opener);
+    const auto& source = ctx.description.dev_server_url;
+    o.page_script = page_script(source, setup.url_opener);
+    o.relay_script = relay_script(source);
+    o.local_pattern = local_pattern(source);
     return o;
 }
 
@@ -64,13 +65,13 @@ bool drain_tasks(App& app) {
     return app.runtime().running() == 0;
 }
 
-Status open_window(Shell& shell, const context::AppContext& ctx, const std::string& secret) {
+Status open_window(Shell& shell, const context::AppContext& ctx) {
     const auto& settings = ctx.main_window();
-    auto window = create_main_window(settings, view_options(ctx, shell.setup, secret));
+    auto window = create_main_window(settings, view_options(ctx, shell.setup));
     if (!window) return err("Failed to setup app: " + window.error());
     shell.env.reset(new BuiltinEnv{*shell.app, ctx, *window, *shell.hotkeys, {}, 0});
     shell.sink.attach(shell.env.get());
-    shell.bridge = std::make_unique<PageBridge>(*shell.env, shell.setup.command_handler, secret);
+    shell.bridge = std::make_unique<PageBridge>(*shell.env, shell.setup.command_handler);
     shell.bridge->attach();
     g_signal_connect(window->window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
     std::string url = context::page_url(ctx.description, settings);
@@ -81,9 +82,13 @@ Status open_window(Shell& shell, const context::AppContext& ctx, const std::stri
 
 // Mesa keeps its shader cache in the user's cache folder; keep it in ours instead, unless the
 // user chose a place. Set before any thread or web process starts, so all of them see it.
+// Mesa does not create the folder itself and complains at every start when it is missing.
 void keep_caches_in_own_folder(const context::AppContext& ctx) {
-    std::string dir = std::string(g_get_user_cache_dir()) + "/" + ctx.description.identifier;
-    g_setenv("MESA_SHADER_CACHE_DIR", (dir + "/mesa").c_str(), FALSE);
+    if (g_getenv("MESA_SHADER_CACHE_DIR")) return;
+    std::string dir =
+        std::string(g_get_user_cache_dir()) + "/" + ctx.description.identifier + "/mesa";
+    g_mkdir_with_parents(dir.c_str(), 0700);
+    g_setenv("MESA_SHADER_CACHE_DIR", dir.c_str(), TRUE);
 }
 
 }  // namespace
@@ -107,7 +112,7 @@ Status GtkBackend::run(ShellSetup setup, const context::AppContext& ctx) {
     }
     if (shell->setup.manage) shell->setup.manage(*shell->app);
 
-    if (auto opened = open_window(*shell, ctx, make_launch_secret()); !opened) return opened;
+    if (auto opened = open_window(*shell, ctx); !opened) return opened;
     g_idle_add(run_setup_hook, shell.get());
     gtk_main();
 

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "shell/gtk/page_scripts.h"
+
 namespace tandrel::shell::gtk {
 
 namespace {
@@ -37,6 +39,20 @@ void apply_sizes(GtkWindow* window, const context::WindowSettings& s) {
         hints |= GDK_HINT_MAX_SIZE;
     }
     if (hints) gtk_window_set_geometry_hints(window, nullptr, &geometry, GdkWindowHints(hints));
+}
+
+// At document start of local top documents only; world nullptr is the page's own.
+void add_local_script(WebKitUserContentManager* content, const std::string& source,
+                      const char* world, const std::string& pattern) {
+    const gchar* allow[] = {pattern.c_str(), nullptr};
+    auto frames = WEBKIT_USER_CONTENT_INJECT_TOP_FRAME;
+    auto when = WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START;
+    WebKitUserScript* script =
+        world
+            ? webkit_user_script_new_for_world(source.c_str(), frames, when, world, allow, nullptr)
+            : webkit_user_script_new(source.c_str(), frames, when, allow, nullptr);
+    webkit_user_content_manager_add_script(content, script);
+    webkit_user_script_unref(script);
 }
 
 // A request for a new window (target="_blank", window.open) gets none: there is one window.
@@ -86,11 +102,9 @@ Result<MainWindow> create_main_window(const context::WindowSettings& s, const Vi
     apply_sizes(main.window, s);
 
     main.content = webkit_user_content_manager_new();
-    WebKitUserScript* script =
-        webkit_user_script_new(o.script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-    webkit_user_content_manager_add_script(main.content, script);
-    webkit_user_script_unref(script);
+    std::string world(kBridgeWorld);
+    add_local_script(main.content, o.relay_script, world.c_str(), o.local_pattern);
+    add_local_script(main.content, o.page_script, nullptr, o.local_pattern);
 
     main.view = make_view(s, o, main.content);
     g_object_unref(main.content);  // the view holds it

@@ -21,7 +21,9 @@ struct MainWindow {
 struct ViewOptions {
     std::string data_dir;  // the browser view's storage
     std::string cache_dir;
-    std::string script;  // injected into top frames at document start
+    std::string page_script;    // the page's world
+    std::string relay_script;   // the bridge's world
+    std::string local_pattern;  // the documents that get both scripts
 };
 
 // Builds the window from its settings (title, sizes, background, focus) with its browser view.

@@ -1,28 +1,54 @@
 #include "shell/gtk/page_bridge.h"
 
 #include "shell/catalogue.h"
-#include "shell/gtk/bridge_script.h"
+#include "shell/gtk/page_scripts.h"
 #include "shell/gtk/script_reply.h"
 #include "shell/permissions.h"
 
 namespace tandrel::shell::gtk {
 
-PageBridge::PageBridge(BuiltinEnv& env, CommandHandler handler, std::string secret)
-    : env_(env), handler_(std::move(handler)), secret_(std::move(secret)) {}
+namespace {
+
+void register_handler(WebKitUserContentManager* content, std::string_view name, const char* world,
+                      GCallback on_message, gpointer self) {
+    std::string handler(name);
+    webkit_user_content_manager_register_script_message_handler_with_reply(content, handler.c_str(),
+                                                                           world);
+    std::string signal = "script-message-with-reply-received::" + handler;
+    g_signal_connect(content, signal.c_str(), on_message, self);
+}
+
+// The call in value, or nullptr after answering it with what is wrong.
+std::optional<BridgeMessage> read_call(JSCValue* value, const std::shared_ptr<Reply>& answer) {
+    if (!jsc_value_is_string(value)) {
+        answer->reject(json::Value("IPC message: not a JSON text"));
+        return std::nullopt;
+    }
+    gchar* text = jsc_value_to_string(value);
+    auto msg = read_bridge_message(text ? text : "");
+    g_free(text);
+    if (!msg) {
+        answer->reject(json::Value(msg.error()));
+        return std::nullopt;
+    }
+    return std::move(*msg);
+}
+
+}  // namespace
+
+PageBridge::PageBridge(BuiltinEnv& env, CommandHandler handler)
+    : env_(env), handler_(std::move(handler)) {}
 
 void PageBridge::attach() {
-    std::string name(kMessageHandler);
-    webkit_user_content_manager_register_script_message_handler_with_reply(env_.window.content,
-                                                                           name.c_str(), nullptr);
-    std::string signal = "script-message-with-reply-received::" + name;
-    g_signal_connect(env_.window.content, signal.c_str(), G_CALLBACK(on_message), this);
+    std::string world(kBridgeWorld);
+    register_handler(env_.window.content, kBridgeHandler, world.c_str(),
+                     G_CALLBACK(on_bridge_message), this);
+    register_handler(env_.window.content, kPageHandler, nullptr, G_CALLBACK(on_page_message), this);
     g_signal_connect(env_.window.view, "load-changed", G_CALLBACK(on_load_changed), this);
 }
 
 void PageBridge::handle(const BridgeMessage& msg, std::shared_ptr<Reply> reply) {
-    const char* uri = webkit_web_view_get_uri(env_.window.view);
-    std::string page = caller_page_url(msg.secret, secret_, uri ? uri : "");
-    Call call{msg.cmd, "main", "main", page};
+    Call call{msg.cmd, "main", "main", msg.page};
     if (auto allowed = authorize(env_.context, call); !allowed) {
         reply->reject(json::Value(allowed.error()));
         return;
@@ -38,21 +64,21 @@ void PageBridge::handle(const BridgeMessage& msg, std::shared_ptr<Reply> reply) 
     }
 }
 
-gboolean PageBridge::on_message(WebKitUserContentManager*, JSCValue* value,
-                                WebKitScriptMessageReply* reply, gpointer self) {
+gboolean PageBridge::on_bridge_message(WebKitUserContentManager*, JSCValue* value,
+                                       WebKitScriptMessageReply* reply, gpointer self) {
     auto answer = ScriptReply::make(reply, jsc_value_get_context(value));
-    if (!jsc_value_is_string(value)) {
-        answer->reject(json::Value("IPC message: not a JSON text"));
-        return TRUE;
+    if (auto msg = read_call(value, answer)) {
+        static_cast<PageBridge*>(self)->handle(*msg, std::move(answer));
     }
-    gchar* text = jsc_value_to_string(value);
-    auto msg = read_bridge_message(text ? text : "");
-    g_free(text);
-    if (!msg) {
-        answer->reject(json::Value(msg.error()));
-        return TRUE;
-    }
-    static_cast<PageBridge*>(self)->handle(*msg, std::move(answer));
+    return TRUE;
+}
+
+// Only a document without the bridge posts here: a foreign page or frame, or a frame of the
+// local page that does not go through its parent. None of them is local.
+gboolean PageBridge::on_page_message(WebKitUserContentManager*, JSCValue* value,
+                                     WebKitScriptMessageReply* reply, gpointer) {
+    auto answer = ScriptReply::make(reply, jsc_value_get_context(value));
+    if (auto msg = read_call(value, answer)) answer->reject(json::Value(not_allowed(msg->cmd)));
     return TRUE;
 }
 
