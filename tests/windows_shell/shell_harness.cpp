@@ -127,8 +127,8 @@ std::vector<std::string> handled_commands() {
 
 std::string Driver::call(std::uint64_t id, const std::string& cmd, const std::string& args_json,
                          const std::string& with_secret) const {
-    return "{\"doc\":\"d1\",\"id\":" + std::to_string(id) + ",\"body\":{\"secret\":\"" +
-           with_secret + "\",\"cmd\":\"" + cmd + "\",\"args\":" + args_json + "}}";
+    return "{\"doc\":\"d1\",\"id\":" + std::to_string(id) + ",\"secret\":\"" + with_secret +
+           "\",\"body\":{\"cmd\":\"" + cmd + "\",\"args\":" + args_json + "}}";
 }
 
 void Driver::post(const std::string& source, const std::string& text) const {

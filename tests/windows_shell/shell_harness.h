@@ -48,7 +48,7 @@ struct Driver {
     HWND window = nullptr;
     std::string secret;
 
-    // The call text the bridge script would post: {"doc","id","body":{secret,cmd,args}}.
+    // The call text the bridge script would post: {"doc","id","secret","body":{cmd,args}}.
     std::string call(std::uint64_t id, const std::string& cmd, const std::string& args_json,
                      const std::string& secret) const;
     // Plays a message posted by the document at source.

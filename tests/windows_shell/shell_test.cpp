@@ -57,8 +57,17 @@ int visible_windows_of_this_process() {
 
 TEST_F(WindowsShell, StartsEnvironmentControllerSettingsScriptThenNavigates) {
     std::vector<std::string> log;
-    auto st = windows_shell::run_shell([&](Driver& d) { log = d.log(); });
+    std::string script, secret;
+    auto st = windows_shell::run_shell([&](Driver& d) {
+        log = d.log();
+        script = d.fake.script_text();
+        secret = d.secret;
+    });
     ASSERT_TRUE(st) << st.error();
+    // The shared bridge, for the UI source's origin only, with a fresh launch secret.
+    EXPECT_THAT(script, HasSubstr("[\"http://127.0.0.1:1420\"].indexOf(location.origin)"));
+    EXPECT_THAT(script, HasSubstr("if (window.top !== window) return null;"));
+    EXPECT_EQ(secret.size(), 64u);
     const char* order[] = {
         "CreateWebViewEnvironmentWithOptionsInternal custom=1 kind=0 options=null folder=",
         "CreateCoreWebView2Controller",
@@ -133,7 +142,7 @@ TEST_F(WindowsShell, CommandsFromThePageAreAnsweredThroughTheChannel) {
         EXPECT_TRUE(d.saw(reply(3, false, "\"Command Ping not found\"")));
         d.post(kPage, d.call(4, "shell:app|name", "{}", d.secret));
         EXPECT_TRUE(d.saw(reply(4, true, "\"Tandrel\"")));
-        d.post(kPage, "{\"doc\":\"d1\",\"id\":5,\"body\":{\"secret\":\"x\",\"cmd\":7}}");
+        d.post(kPage, "{\"doc\":\"d1\",\"id\":5,\"secret\":\"x\",\"body\":{\"cmd\":7}}");
         EXPECT_TRUE(d.saw(reply(5, false, "\"IPC message: `cmd` is not a string\"")));
         // Every call settles exactly once.
         d.post(kPage, d.call(6, "drop", "{}", d.secret));

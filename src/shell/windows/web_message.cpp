@@ -28,10 +28,6 @@ void read_body(const json::Value& body, WebMessage& msg) {
         msg.error = "IPC message: not an object";
         return;
     }
-    if (!read_text(body, "secret", msg.secret)) {
-        msg.error = "IPC message: `secret` is not a string";
-        return;
-    }
     if (!read_text(body, "cmd", msg.cmd)) {
         msg.error = "IPC message: `cmd` is not a string";
         return;
@@ -71,6 +67,10 @@ WebMessage read_web_message(std::string_view text) {
     }
     msg.id = read_id(*root);
     if (!read_text(*root, "doc", msg.doc)) msg.id.reset();
+    if (!read_text(*root, "secret", msg.secret)) {
+        msg.error = "IPC message: `secret` is not a string";
+        return msg;
+    }
     const json::Value* body = root->find("body");
     if (!body) {
         msg.error = "IPC message: no body";

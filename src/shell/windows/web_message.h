@@ -10,7 +10,7 @@
 namespace tandrel::shell::windows {
 
 // One call as the page's script posts it on the web-message channel:
-// {"doc": text, "id": number, "body": {"secret", "cmd", "args" | "bytes": true}}.
+// {"doc": text, "id": number, "secret": text, "body": {"cmd", "args" | "bytes": true}}.
 // `doc` and `id` say where the answer goes; the body is the call.
 struct WebMessage {
     std::string doc;

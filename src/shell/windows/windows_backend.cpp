@@ -74,12 +74,6 @@ Result<std::wstring> user_data_folder(const context::AppContext& ctx) {
     return base + L"\\" + platform::to_wide(ctx.description.identifier) + L"\\EBWebView";
 }
 
-std::string local_origin(const context::Url& source) {
-    std::string origin = source.scheme + "://" + source.host;
-    if (source.port) origin += ":" + std::to_string(*source.port);
-    return origin;
-}
-
 // Tasks may still hand work to the main thread; serve them for a moment so they can finish.
 // Those still running after that are left to the process's exit (an HTTP request has no
 // time-out).
@@ -117,8 +111,7 @@ Status open_window(Shell& shell, const context::AppContext& ctx, wv2::CreateEnvi
     std::string secret = make_launch_secret();
     ViewOptions options;
     options.user_data_folder = std::move(*folder);
-    options.script =
-        bridge_script(secret, local_origin(ctx.description.dev_server_url), shell.setup.url_opener);
+    options.script = bridge_script(secret, ctx, shell.setup.url_opener);
     options.url = context::page_url(ctx.description, settings);
     options.background = settings.background_color;
     ViewEvents view_events;
