@@ -1,0 +1,78 @@
+#include "shell/windows/shell_env.h"
+
+#include <atomic>
+
+#include "json/writer.h"
+#include "shell/windows/browser_view.h"
+#include "shell/windows/main_thread.h"
+#include "shell/windows/web_message.h"
+
+namespace tandrel::shell::windows {
+
+std::uint64_t EventListeners::listen(std::string event, std::uint64_t handler) {
+    std::uint64_t id = next_id_++;
+    listeners_.emplace(id, std::make_pair(std::move(event), handler));
+    return id;
+}
+
+void EventListeners::unlisten(std::string_view event, std::uint64_t event_id) {
+    auto it = listeners_.find(event_id);
+    if (it != listeners_.end() && it->second.first == event) listeners_.erase(it);
+}
+
+std::vector<std::pair<std::uint64_t, std::uint64_t>> EventListeners::of(
+    std::string_view event) const {
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> out;
+    for (const auto& [id, l] : listeners_) {
+        if (l.first == event) out.emplace_back(id, l.second);
+    }
+    return out;
+}
+
+void ShellEnv::post(std::uint64_t generation, std::string json) const {
+    post_to_main([this, generation, json = std::move(json)] {
+        if (generation == page_generation) view.post_json(json);
+    });
+}
+
+void ShellEnv::callback(std::uint64_t handler, const std::string& payload_json) const {
+    post(page_generation, callback_json(handler, payload_json));
+}
+
+void ShellEnv::deliver(std::string_view event, const std::string& payload_json) const {
+    const std::string name = json::to_string(json::Value(std::string(event)));
+    for (const auto& [event_id, handler] : events.of(event)) {
+        callback(handler, "{\"event\":" + name + ",\"id\":" + std::to_string(event_id) +
+                              ",\"payload\":" + payload_json + "}");
+    }
+}
+
+namespace {
+
+class PageAnswer {
+public:
+    PageAnswer(ShellEnv& env, std::string doc, std::uint64_t id)
+        : env_(env), doc_(std::move(doc)), id_(id), generation_(env.page_generation) {}
+    ~PageAnswer() { answer(false, json::to_string(json::Value("command ended without a reply"))); }
+    void answer(bool ok, const std::string& payload_json) {
+        if (answered_.exchange(true)) return;
+        env_.post(generation_, answer_json(doc_, id_, ok, payload_json));
+    }
+
+private:
+    ShellEnv& env_;
+    std::string doc_;
+    std::uint64_t id_;
+    std::uint64_t generation_;
+    std::atomic<bool> answered_{false};
+};
+
+}  // namespace
+
+std::shared_ptr<Reply> make_reply(ShellEnv& env, std::string doc, std::uint64_t id) {
+    auto page = std::make_shared<PageAnswer>(env, std::move(doc), id);
+    return std::make_shared<Reply>(
+        [page](bool ok, std::string payload) { page->answer(ok, payload); });
+}
+
+}  // namespace tandrel::shell::windows

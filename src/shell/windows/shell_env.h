@@ -1,0 +1,62 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/result.h"
+#include "context/app_context.h"
+#include "json/value.h"
+#include "shell/app.h"
+#include "shell/request.h"
+
+namespace tandrel::shell::windows {
+
+class MainWindow;
+class BrowserView;
+class WinHotkeyService;
+
+// The page's event listeners: which page callback hears which event. Main thread only;
+// emptied whenever the window loads another document.
+class EventListeners {
+public:
+    std::uint64_t listen(std::string event, std::uint64_t handler);
+    void unlisten(std::string_view event, std::uint64_t event_id);
+    // (event id, handler) of every listener of event, oldest first.
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> of(std::string_view event) const;
+    void clear() { listeners_.clear(); }
+
+private:
+    std::map<std::uint64_t, std::pair<std::string, std::uint64_t>> listeners_;  // by event id
+    std::uint64_t next_id_ = 1;
+};
+
+// What the bridge and the built-in commands work on. Main thread only.
+struct ShellEnv {
+    App& app;
+    const context::AppContext& context;
+    MainWindow& window;
+    BrowserView& view;
+    WinHotkeyService& hotkeys;
+    EventListeners events;
+    std::uint64_t page_generation = 0;  // bumped by every document the window loads
+
+    // Posts to the page's channel while the document that asked is still shown.
+    void post(std::uint64_t generation, std::string json) const;
+    // Calls the page's callback `handler` with payload (compact JSON text).
+    void callback(std::uint64_t handler, const std::string& payload_json) const;
+    // Delivers event to every listener of the current page.
+    void deliver(std::string_view event, const std::string& payload_json) const;
+};
+
+// A Reply whose answers travel back to the document that asked, on the main thread, from
+// whichever thread answers. It settles once; a call dropped unanswered is rejected.
+std::shared_ptr<Reply> make_reply(ShellEnv& env, std::string doc, std::uint64_t id);
+
+// Runs an allowed built-in or plugin command and answers its request.
+void run_builtin(ShellEnv& env, const Request& req);
+
+}  // namespace tandrel::shell::windows
