@@ -24,6 +24,7 @@ cleanup() {
   rm -rf "$tmp"
 }
 trap cleanup EXIT
+trap "exit 130" INT TERM
 
 mkdir -p "$WINEPREFIX"
 setsid wineserver -p </dev/null >/dev/null 2>&1

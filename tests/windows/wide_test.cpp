@@ -29,6 +29,13 @@ TEST(Wide, UnpairedSurrogatesBecomeReplacementCharacters) {
     EXPECT_EQ(from_wide(std::wstring{L'x', 0xDD1E}), "x\xEF\xBF\xBD");
 }
 
+TEST(Wide, ExactFormRefusesUnpairedSurrogates) {
+    EXPECT_EQ(from_wide_exact(std::wstring{L'a', 0xD834, 0xDD1E}), "a\xF0\x9D\x84\x9E");
+    EXPECT_EQ(from_wide_exact(L""), "");
+    EXPECT_EQ(from_wide_exact(std::wstring{L'a', 0xD834}), std::nullopt);
+    EXPECT_EQ(from_wide_exact(std::wstring{0xDD1E, L'a'}), std::nullopt);
+}
+
 TEST(Wide, IllFormedUtf8BecomesReplacementCharacters) {
     EXPECT_EQ(to_wide("a\xFF"
                       "b"),

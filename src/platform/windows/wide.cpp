@@ -10,16 +10,26 @@ namespace {
 
 static_assert(sizeof(wchar_t) == 2, "Win32 wide characters are UTF-16 code units");
 
-// Both conversions need the size first; texts beyond an int are not ours to convert.
-int checked_size(std::size_t n) {
-    return n > static_cast<std::size_t>(std::numeric_limits<int>::max()) ? 0 : static_cast<int>(n);
+constexpr std::size_t kIntMax = static_cast<std::size_t>(std::numeric_limits<int>::max());
+
+std::optional<std::string> narrow(std::wstring_view utf16, DWORD flags) {
+    if (utf16.empty()) return std::string();
+    if (utf16.size() > kIntMax) return std::nullopt;
+    const int in = static_cast<int>(utf16.size());
+    const int n =
+        WideCharToMultiByte(CP_UTF8, flags, utf16.data(), in, nullptr, 0, nullptr, nullptr);
+    if (n <= 0) return std::nullopt;
+    std::string out(static_cast<std::size_t>(n), '\0');
+    WideCharToMultiByte(CP_UTF8, flags, utf16.data(), in, out.data(), n, nullptr, nullptr);
+    return out;
 }
 
 }  // namespace
 
 std::wstring to_wide(std::string_view utf8) {
-    const int in = checked_size(utf8.size());
-    if (in == 0) return {};
+    // Texts this long never reach Win32 whole anyway.
+    if (utf8.empty() || utf8.size() > kIntMax) return {};
+    const int in = static_cast<int>(utf8.size());
     // Without MB_ERR_INVALID_CHARS each ill-formed part becomes U+FFFD.
     const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), in, nullptr, 0);
     std::wstring out(static_cast<std::size_t>(n), L'\0');
@@ -28,12 +38,11 @@ std::wstring to_wide(std::string_view utf8) {
 }
 
 std::string from_wide(std::wstring_view utf16) {
-    const int in = checked_size(utf16.size());
-    if (in == 0) return {};
-    const int n = WideCharToMultiByte(CP_UTF8, 0, utf16.data(), in, nullptr, 0, nullptr, nullptr);
-    std::string out(static_cast<std::size_t>(n), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, utf16.data(), in, out.data(), n, nullptr, nullptr);
-    return out;
+    return narrow(utf16, 0).value_or(std::string());
+}
+
+std::optional<std::string> from_wide_exact(std::wstring_view utf16) {
+    return narrow(utf16, WC_ERR_INVALID_CHARS);
 }
 
 }  // namespace tandrel::platform

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -12,5 +13,8 @@ std::wstring to_wide(std::string_view utf8);
 
 // The UTF-8 form of UTF-16 text; an unpaired surrogate becomes U+FFFD.
 std::string from_wide(std::wstring_view utf16);
+
+// The UTF-8 form of UTF-16 text, or nothing when it holds an unpaired surrogate.
+std::optional<std::string> from_wide_exact(std::wstring_view utf16);
 
 }  // namespace tandrel::platform
