@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -101,6 +102,48 @@ TEST(WindowsFiles, TwoThreadsSavingAtOnceAllSucceed) {
     auto read = AppConfig::from_json_text(read_file(home.config_file()));
     ASSERT_TRUE(read) << read.error();
     EXPECT_TRUE(*read == a || *read == b);
+}
+
+// The other instance of the test below: saves while its parent does, and exits with the number
+// of saves that failed.
+TEST(WindowsFiles, SaverChild) {
+    if (!std::getenv("TANDREL_SAVER_CHILD")) GTEST_SKIP() << "runs only as the child below";
+    AppConfig mine = testing::large_config(22);
+    int failed = 0;
+    for (int i = 0; i < 60; ++i)
+        failed += save_config_to_disk(mine) ? 0 : 1;
+    std::exit(failed);
+}
+
+// Two instances saving at once take turns through the lock file: no save of either fails.
+TEST(WindowsFiles, TwoProcessesSavingAtOnceNeitherFail) {
+    TempConfigHome home;  // the registry's folder: the child sees the same one
+    wchar_t exe[MAX_PATH];
+    ASSERT_GT(GetModuleFileNameW(nullptr, exe, MAX_PATH), 0u);
+    std::wstring command = L"\"" + std::wstring(exe) + L"\" --gtest_filter=WindowsFiles.SaverChild";
+    ASSERT_TRUE(SetEnvironmentVariableW(L"TANDREL_SAVER_CHILD", L"1"));
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi{};
+    const BOOL started =
+        CreateProcessW(exe, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi);
+    SetEnvironmentVariableW(L"TANDREL_SAVER_CHILD", nullptr);
+    ASSERT_TRUE(started);
+    const AppConfig ours = testing::large_config(21);
+    std::vector<std::string> errors;
+    for (int i = 0; i < 60; ++i) {
+        if (Status s = save_config_to_disk(ours); !s) errors.push_back(s.error());
+    }
+    WaitForSingleObject(pi.hProcess, INFINITE);
+    DWORD child_failures = 1;
+    GetExitCodeProcess(pi.hProcess, &child_failures);
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    EXPECT_TRUE(errors.empty()) << errors.front();
+    EXPECT_EQ(child_failures, 0u);
+    auto read = AppConfig::from_json_text(read_file(home.config_file()));
+    ASSERT_TRUE(read) << read.error();
+    EXPECT_TRUE(*read == ours || *read == testing::large_config(22));
 }
 
 TEST(WindowsFiles, AnUnreadableFileIsKeptBeforeTheFirstSave) {
