@@ -12,6 +12,8 @@ PACKAGES=(
   libcpp-httplib-dev nlohmann-json3-dev
   xvfb xauth xdotool x11-utils imagemagick xdg-utils
   python3
+  g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
+  mingw-w64-x86-64-dev googletest wine wine64 util-linux python3-pefile
 )
 
 missing=()

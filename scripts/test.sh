@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds and runs every test: the fuzz target for a bounded time, the unit tests under
-# AddressSanitizer + UndefinedBehaviorSanitizer, then the whole suite (ctest prints the summary).
+# AddressSanitizer + UndefinedBehaviorSanitizer, then the whole suite (ctest prints the summary),
+# then the Windows build (mingw-w64) and its tests under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -25,3 +26,8 @@ echo "== all tests"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTANDREL_WERROR=ON -DTANDREL_BENCH=ON >/dev/null
 cmake --build build -j "$jobs"
 bash scripts/test-env.sh ctest --test-dir build --output-on-failure -j "$jobs"
+
+echo "== Windows build (mingw-w64) and its tests under Wine"
+cmake -S . -B build-win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DTANDREL_WERROR=ON >/dev/null
+cmake --build build-win -j "$jobs"
+bash scripts/test-env.sh bash scripts/wine-env.sh ctest --test-dir build-win --output-on-failure -j "$jobs"

@@ -13,6 +13,19 @@ constexpr char32_t kCapitalSigma = 0x03A3;
 constexpr char32_t kFinalSigma = 0x03C2;
 constexpr char32_t kCapitalIWithDot = 0x0130;
 
+#ifdef _WIN32
+// No POSIX locales here; the C runtime's wide tables cover the Basic Multilingual Plane.
+char32_t simple_lower(char32_t cp) {
+    if (cp < 0x80) return (cp >= 'A' && cp <= 'Z') ? cp + 32 : cp;
+    return cp > 0xFFFF ? cp : static_cast<char32_t>(towlower(static_cast<wint_t>(cp)));
+}
+
+bool is_cased(char32_t cp) {
+    if (cp > 0xFFFF) return false;
+    auto w = static_cast<wint_t>(cp);
+    return iswupper(w) || iswlower(w);
+}
+#else
 locale_t utf8_locale() {
     // C.UTF-8 carries the full simple case tables regardless of the user's locale.
     static const locale_t loc = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0));
@@ -31,6 +44,7 @@ bool is_cased(char32_t cp) {
     auto w = static_cast<wint_t>(cp);
     return iswupper_l(w, loc) || iswlower_l(w, loc);
 }
+#endif
 
 bool is_case_ignorable(char32_t cp) {
     return cp == '\'' || cp == '.' || cp == ':' || cp == 0x00AD || cp == 0x2019 ||

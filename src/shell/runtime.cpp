@@ -77,7 +77,10 @@ std::chrono::steady_clock::time_point sleep_deadline(std::chrono::steady_clock::
 }
 
 void sleep_ms(std::uint64_t ms) {
-    std::this_thread::sleep_until(sleep_deadline(std::chrono::steady_clock::now(), ms));
+    const auto deadline = sleep_deadline(std::chrono::steady_clock::now(), ms);
+    // Some runtimes (mingw's) wake a little before the deadline.
+    while (std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_until(deadline);
 }
 
 }  // namespace tandrel::shell

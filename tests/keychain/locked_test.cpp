@@ -7,7 +7,7 @@
 #include <string>
 
 #include "keychain/commands.h"
-#include "keychain/support.h"
+#include "keychain/secret_service.h"
 
 namespace tandrel::keychain {
 namespace {
@@ -28,7 +28,7 @@ void lock_default_collection() {
 }
 
 TEST(LockedStore, EveryCommandReportsNoAccessAndTheSecretStays) {
-    SKIP_WITHOUT_SECRET_SERVICE();
+    REQUIRE_THROWAWAY_STORE();
     ASSERT_TRUE(keychain_set("openai", "sk-kept"));
     lock_default_collection();
 

@@ -4,13 +4,13 @@
 #include <gtest/gtest.h>
 
 #include "keychain/commands.h"
-#include "keychain/support.h"
+#include "keychain/secret_service.h"
 
 namespace tandrel::keychain {
 namespace {
 
 TEST(NoLoginKeyring, SetReportsNoAccessWhileGetAndDeleteFindNothing) {
-    SKIP_WITHOUT_SECRET_SERVICE();
+    REQUIRE_THROWAWAY_STORE();
     auto set = keychain_set("openai", "sk-1");
     ASSERT_FALSE(set);
     testing::expect_no_access(set.error(), "keyring set: ");

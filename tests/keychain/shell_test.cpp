@@ -3,12 +3,15 @@
 #include <unistd.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/setup.h"
 #include "config/records.h"
+#include "keychain/commands.h"
 #include "keychain/support.h"
+#include "platform/credential_store.h"
 #include "shell/headless/headless_shell.h"
 
 namespace tandrel::keychain {
@@ -26,7 +29,7 @@ struct Call {
 class KeychainShell : public ::testing::Test {
 protected:
     void SetUp() override {
-        SKIP_WITHOUT_SECRET_SERVICE();
+        REQUIRE_THROWAWAY_STORE();
         shell_ = std::make_unique<shell::HeadlessShell>(
             app::make_shell_setup(config::AppConfig::defaults()));
     }
@@ -82,9 +85,13 @@ TEST_F(KeychainShell, EmptyAndOutsideBmpKeysRoundTrip) {
 }
 
 TEST_F(KeychainShell, AccountIsUsedExactlyAsSent) {
-    const std::vector<std::string> names = {exact("ShellCase"), exact("shellcase"),
-                                            exact(" shellcase"), exact("shellcase "),
-                                            exact("shell case")};
+    std::vector<std::string> names = {exact("shellcase"), exact(" shellcase"), exact("shellcase "),
+                                      exact("shell case")};
+#ifndef _WIN32
+    // Credential Manager matches target names without regard to case; the Secret Service does
+    // not, so only there are names that differ in case two entries.
+    names.push_back(exact("ShellCase"));
+#endif
     std::vector<Call> calls;
     for (const auto& n : names)
         calls.push_back(set(n, "[" + n + "]"));
@@ -121,11 +128,11 @@ TEST_F(KeychainShell, SetWithoutKeyStoresNothing) {
           false,
           json::Value("invalid args `key` for command `keychain_set`: command keychain_set "
                       "missing required key key")}});
-    GError* error = nullptr;
-    GList* items = testing::find_items(p, &error);
-    ASSERT_EQ(error, nullptr) << error->message;
-    EXPECT_EQ(items, nullptr) << "an entry was stored";
-    g_list_free_full(items, g_object_unref);
+    auto entry = platform::open_entry(kService, p);
+    ASSERT_TRUE(entry);
+    auto stored = platform::system_credential_store().read(*entry);
+    ASSERT_TRUE(stored) << stored.error();
+    EXPECT_EQ(*stored, std::nullopt) << "an entry was stored";
 }
 
 }  // namespace

@@ -1,11 +1,13 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <libsecret/secret.h>
 
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "keychain/commands.h"
 
 namespace tandrel::keychain::testing {
 
@@ -16,36 +18,58 @@ inline std::string repeat(std::string_view unit, std::size_t n) {
     return s;
 }
 
-// The real-store tests write into whatever Secret Service the session bus offers, so they run
-// only on the bus whose throwaway keyring scripts/test-env.sh started, never against a user's.
-inline bool in_test_session() {
-    const char* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
-    const char* keyring_bus = std::getenv("TANDREL_TEST_KEYRING");
-    return bus && *bus && keyring_bus && std::string_view(bus) == keyring_bus;
+inline bool same_env(const char* a, const char* b) {
+    const char* x = std::getenv(a);
+    const char* y = std::getenv(b);
+    return x && *x && y && std::string_view(x) == y;
 }
 
-// Every Secret Service item of the service "Tandrel" for this account, locked ones included;
-// free with g_list_free_full(items, g_object_unref).
-inline GList* find_items(const std::string& account, GError** error) {
-    GHashTable* attrs = g_hash_table_new(g_str_hash, g_str_equal);
-    g_hash_table_insert(attrs, const_cast<char*>("service"), const_cast<char*>("Tandrel"));
-    g_hash_table_insert(attrs, const_cast<char*>("account"), const_cast<char*>(account.c_str()));
-    GList* items =
-        secret_service_search_sync(nullptr, nullptr, attrs, SECRET_SEARCH_ALL, nullptr, error);
-    g_hash_table_unref(attrs);
-    return items;
+// The real-store tests write into the system's credential store, so they run only against a
+// throwaway one: the Secret Service that scripts/test-env.sh started on this session bus, or
+// the Credential Manager of the Wine prefix that scripts/wine-env.sh made. Anywhere else they
+// fail rather than skip, so a run that should test the store cannot pass without doing so.
+#ifdef _WIN32
+inline bool in_throwaway_store() {
+    return same_env("WINEPREFIX", "TANDREL_TEST_WINEPREFIX");
 }
-
-// error is "{prefix}Couldn't access platform secure storage: {the store's own message}".
-inline void expect_no_access(const std::string& error, std::string_view prefix) {
-    const std::string head = std::string(prefix) + "Couldn't access platform secure storage: ";
-    EXPECT_EQ(error.rfind(head, 0), 0u) << error;
-    EXPECT_GT(error.size(), head.size()) << "the store's own message is missing";
+inline constexpr const char* kThrowawayStoreHint =
+    "not in a throwaway Wine prefix; run under scripts/wine-env.sh (as scripts/test.sh does)";
+#else
+inline bool in_throwaway_store() {
+    return same_env("DBUS_SESSION_BUS_ADDRESS", "TANDREL_TEST_KEYRING");
 }
+inline constexpr const char* kThrowawayStoreHint =
+    "no session bus with a throwaway Secret Service; run under scripts/test-env.sh";
+#endif
 
 }  // namespace tandrel::keychain::testing
 
-#define SKIP_WITHOUT_SECRET_SERVICE()                                            \
-    if (!::tandrel::keychain::testing::in_test_session())                        \
-    GTEST_SKIP() << "no session bus with a throwaway Secret Service; run under " \
-                    "scripts/test-env.sh"
+#define REQUIRE_THROWAWAY_STORE()                            \
+    if (!::tandrel::keychain::testing::in_throwaway_store()) \
+    GTEST_FAIL() << ::tandrel::keychain::testing::kThrowawayStoreHint
+
+namespace tandrel::keychain::testing {
+
+// A case on the system's store: the accounts it names are deleted afterwards.
+class StoreTest : public ::testing::Test {
+protected:
+    void SetUp() override { REQUIRE_THROWAWAY_STORE(); }
+    void TearDown() override {
+        for (const auto& a : used_)
+            (void)keychain_delete(a);
+    }
+    std::string account(std::string name) {
+        used_.push_back(std::move(name));
+        return used_.back();
+    }
+    std::string get(const std::string& provider) {
+        auto r = keychain_get(provider);
+        EXPECT_TRUE(r) << r.error();
+        return r ? *r : "<failed>";
+    }
+
+private:
+    std::vector<std::string> used_;
+};
+
+}  // namespace tandrel::keychain::testing

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "keychain/commands.h"
-#include "keychain/support.h"
+#include "keychain/secret_service.h"
 
 namespace tandrel::keychain {
 namespace {

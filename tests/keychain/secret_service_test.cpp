@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "keychain/commands.h"
-#include "keychain/support.h"
+#include "keychain/secret_service.h"
 #include "platform/credential_store.h"
 
 namespace tandrel::keychain {
@@ -16,28 +16,13 @@ namespace {
 using testing::repeat;
 
 // ctest runs cases in parallel processes against one keyring: every case uses its own accounts,
-// made unique per process, and removes them afterwards.
-class SecretServiceStore : public ::testing::Test {
+// made unique per process.
+class SecretServiceStore : public testing::StoreTest {
 protected:
-    void SetUp() override { SKIP_WITHOUT_SECRET_SERVICE(); }
-    void TearDown() override {
-        for (const auto& a : used_)
-            (void)keychain_delete(a);
+    std::string account(const std::string& name) {
+        return StoreTest::account(name + "-" + std::to_string(getpid()));
     }
-    std::string account(std::string name) {
-        used_.push_back(name + "-" + std::to_string(getpid()));
-        return used_.back();
-    }
-
-private:
-    std::vector<std::string> used_;
 };
-
-std::string get(const std::string& provider) {
-    auto r = keychain_get(provider);
-    EXPECT_TRUE(r) << r.error();
-    return r ? *r : "<failed>";
-}
 
 TEST_F(SecretServiceStore, EmptySecretIsAnEntryNotAMissingOne) {
     const auto a = account("empty");

@@ -1,0 +1,20 @@
+# Cross-build for Windows x86-64 with Debian's mingw-w64 (posix threads, for std::thread).
+# Tests run under Wine: scripts/wine-env.sh prepares the prefix ctest runs them in.
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR x86_64)
+
+set(TANDREL_MINGW_TRIPLE x86_64-w64-mingw32)
+set(CMAKE_C_COMPILER ${TANDREL_MINGW_TRIPLE}-gcc-posix)
+set(CMAKE_CXX_COMPILER ${TANDREL_MINGW_TRIPLE}-g++-posix)
+set(CMAKE_RC_COMPILER ${TANDREL_MINGW_TRIPLE}-windres)
+
+set(CMAKE_FIND_ROOT_PATH /usr/${TANDREL_MINGW_TRIPLE})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+
+find_program(TANDREL_WINE NAMES wine64 wine PATHS /usr/lib/wine NO_CMAKE_FIND_ROOT_PATH)
+if(TANDREL_WINE)
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${TANDREL_WINE})
+endif()
