@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "platform/http_transfer.h"
+#include "platform/windows/wide.h"
 
 namespace tandrel::platform {
 namespace {
@@ -14,32 +15,13 @@ struct HandleCloser {
 };
 using Handle = std::unique_ptr<void, HandleCloser>;
 
-std::wstring wide(std::string_view utf8) {
-    if (utf8.empty()) return {};
-    const int n =
-        MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-    std::wstring out(static_cast<std::size_t>(n), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), out.data(), n);
-    return out;
-}
-
-std::string narrow(std::wstring_view w) {
-    if (w.empty()) return {};
-    const int n = WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), nullptr, 0,
-                                      nullptr, nullptr);
-    std::string out(static_cast<std::size_t>(n), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), out.data(), n, nullptr,
-                        nullptr);
-    return out;
-}
-
 // Header lines as UTF-16 text: WinHTTP sends them as UTF-8 again, so UTF-8 values arrive as
 // they were given.
 std::wstring header_block(const std::vector<HttpField>& headers) {
     std::string block;
     for (const auto& h : headers)
         block += h.name + ":" + (h.value.empty() ? "" : " " + h.value) + "\r\n";
-    return wide(block);
+    return to_wide(block);
 }
 
 // The proxy settings of the user, as the system's own browser would use them.
@@ -89,7 +71,7 @@ void choose_proxy(HINTERNET session, HINTERNET request, const UserProxy& proxy,
         return;
     }
     if (!proxy.automatic) return;
-    const std::wstring url = wide(hop.url);
+    const std::wstring url = to_wide(hop.url);
     WINHTTP_AUTOPROXY_OPTIONS options{};
     if (proxy.script_url.empty()) {
         options.dwFlags = WINHTTP_AUTOPROXY_AUTO_DETECT;
@@ -165,13 +147,13 @@ std::variant<HopReply, HopFailure> http_transfer(const HttpHop& hop) {
     const UserProxy proxy = user_proxy();
     Handle session = open_session(proxy);
     if (!session) return HopFailure::NoReply;
-    std::wstring host = wide(hop.host);
+    std::wstring host = to_wide(hop.host);
     if (host.size() > 2 && host.front() == L'[') host = host.substr(1, host.size() - 2);
     Handle connection(
         WinHttpConnect(session.get(), host.c_str(), static_cast<INTERNET_PORT>(hop.port), 0));
     if (!connection) return HopFailure::NoReply;
     Handle request(WinHttpOpenRequest(
-        connection.get(), hop.post ? L"POST" : L"GET", wide(hop.target).c_str(), nullptr,
+        connection.get(), hop.post ? L"POST" : L"GET", to_wide(hop.target).c_str(), nullptr,
         WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES, hop.tls ? WINHTTP_FLAG_SECURE : 0));
     if (!request) return HopFailure::NoReply;
     plain_request(request.get());
@@ -200,7 +182,7 @@ std::variant<HopReply, HopFailure> http_transfer(const HttpHop& hop) {
     }
     reply.status = static_cast<long>(status);
     if (auto location = query_text(request.get(), WINHTTP_QUERY_LOCATION)) {
-        reply.location = narrow(*location);
+        reply.location = from_wide(*location);
     }
     if (!read_body(request.get(), reply.status, reply.body)) return HopFailure::BodyCut;
     return reply;
