@@ -1,7 +1,7 @@
-// Start-up to the first page request, and resident memory once idle (the host process, and
-// the total with its WebKit web and network processes), for `tandrel` and for a bare
-// GTK + WebKitGTK window loading the same page in the same run. Needs an X display
-// (bash scripts/test-env.sh build/bench/startup/startup_bench).
+// Start-up to the first page request, and resident and proportional memory once idle (the
+// host process, its WebKit web and network processes, and their total), for `tandrel` and for a
+// bare GTK + WebKitGTK window loading the same page in the same run. Needs an X display (bash
+// scripts/test-env.sh build/bench/startup/startup_bench).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -110,7 +110,17 @@ struct ProcInfo {
     pid_t parent = 0;
     std::string name;
     double rss_mb = 0;
+    double pss_mb = 0;  // shared pages split among the processes that map them
 };
+
+double pss_mb(const fs::path& proc) {
+    std::ifstream rollup(proc / "smaps_rollup");
+    std::string line;
+    while (std::getline(rollup, line)) {
+        if (line.starts_with("Pss:")) return std::atof(line.c_str() + 4) / 1024.0;
+    }
+    return 0;
+}
 
 std::map<pid_t, ProcInfo> processes() {
     std::map<pid_t, ProcInfo> all;
@@ -126,6 +136,7 @@ std::map<pid_t, ProcInfo> processes() {
             if (line.starts_with("PPid:")) info.parent = std::atoi(line.c_str() + 5);
             if (line.starts_with("VmRSS:")) info.rss_mb = std::atof(line.c_str() + 6) / 1024.0;
         }
+        info.pss_mb = pss_mb(entry.path());
         all[pid] = info;
     }
     return all;
@@ -133,6 +144,18 @@ std::map<pid_t, ProcInfo> processes() {
 
 struct Memory {
     double host = 0, web = 0, network = 0, total = 0;
+    double host_pss = 0, web_pss = 0, network_pss = 0, total_pss = 0;
+
+    void add(const Memory& m) {
+        host += m.host;
+        web += m.web;
+        network += m.network;
+        total += m.total;
+        host_pss += m.host_pss;
+        web_pss += m.web_pss;
+        network_pss += m.network_pss;
+        total_pss += m.total_pss;
+    }
 };
 
 // The host and every process below it (the WebKit helpers, also when started through a
@@ -148,9 +171,19 @@ Memory memory_of(pid_t root) {
         }
         if (p != root) continue;
         m.total += info.rss_mb;
-        if (pid == root) m.host = info.rss_mb;
-        if (info.name.starts_with("WebKitWebProces")) m.web += info.rss_mb;
-        if (info.name.starts_with("WebKitNetworkPr")) m.network += info.rss_mb;
+        m.total_pss += info.pss_mb;
+        if (pid == root) {
+            m.host = info.rss_mb;
+            m.host_pss = info.pss_mb;
+        }
+        if (info.name.starts_with("WebKitWebProces")) {
+            m.web += info.rss_mb;
+            m.web_pss += info.pss_mb;
+        }
+        if (info.name.starts_with("WebKitNetworkPr")) {
+            m.network += info.rss_mb;
+            m.network_pss += info.pss_mb;
+        }
     }
     return m;
 }
@@ -181,11 +214,7 @@ void run_startup(benchmark::State& state, const std::string& program) {
         state.SetIterationTime(std::chrono::duration<double>(first - start).count());
         // Idle: the page has loaded and painted, nothing else is going on.
         std::this_thread::sleep_for(std::chrono::seconds(3));
-        Memory m = memory_of(pid);
-        sum.host += m.host;
-        sum.web += m.web;
-        sum.network += m.network;
-        sum.total += m.total;
+        sum.add(memory_of(pid));
         ++rounds;
         finish(pid);
         fs::remove_all(home);
@@ -195,6 +224,10 @@ void run_startup(benchmark::State& state, const std::string& program) {
     state.counters["web_MB"] = sum.web / rounds;
     state.counters["network_MB"] = sum.network / rounds;
     state.counters["total_MB"] = sum.total / rounds;
+    state.counters["host_PSS_MB"] = sum.host_pss / rounds;
+    state.counters["web_PSS_MB"] = sum.web_pss / rounds;
+    state.counters["network_PSS_MB"] = sum.network_pss / rounds;
+    state.counters["total_PSS_MB"] = sum.total_pss / rounds;
 }
 
 void BM_StartupBareWindow(benchmark::State& state) {

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "shell/gtk/page_scripts.h"
+#include "shell/gtk/renderer.h"
 
 namespace tandrel::shell::gtk {
 
@@ -71,7 +72,15 @@ WebKitWebView* make_view(const context::WindowSettings& s, const ViewOptions& o,
     }
     WebKitWebContext* web = webkit_web_context_new_with_website_data_manager(data);
     g_object_unref(data);
+    // One local page: no back-forward page cache or large memory caches to keep warm.
+    webkit_web_context_set_cache_model(web, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
     WebKitSettings* settings = webkit_settings_new();
+    // Compositing on a software renderer costs the web process a third of its memory and
+    // shows nothing more; with a GPU, WebKit's own policy stays.
+    if (software_rendering_only()) {
+        webkit_settings_set_hardware_acceleration_policy(settings,
+                                                         WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+    }
     webkit_settings_set_enable_javascript(settings, s.javascript_enabled);
     webkit_settings_set_enable_developer_extras(settings, s.devtools.value_or(false));
     auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web, "settings",
