@@ -31,9 +31,10 @@ private:
         std::uint8_t code;
         bool shift;
     };
+    // A key code with no keysyms of its own; two slots: plain and with Shift.
     struct Spare {
         std::uint8_t code;
-        Keysym keysym = kNoSymbol;
+        Keysym syms[2] = {kNoSymbol, kNoSymbol};
         Clock::time_point used{};
     };
 
@@ -42,9 +43,11 @@ private:
     Status read_map();
     // The key codes that are down; with `modifiers_only`, those of modifier keys only.
     std::vector<std::uint8_t> held_keys(bool modifiers_only);
-    Status tap(Keysym ks, bool shift_held);
-    Result<std::uint8_t> spare_for(Keysym ks);
-    void put_on_spare(Spare& spare, Keysym ks);
+    // Presses and releases the key of `ks`; `ahead` from `from` on is what will be typed next,
+    // which decides which spare slot to give up when all are taken.
+    Status tap(Keysym ks, bool shift_held, const std::vector<Keysym>& ahead, std::size_t from);
+    Result<Place> spare_for(Keysym ks, const std::vector<Keysym>& ahead, std::size_t from);
+    void map_spare(Spare& spare);
     void restore_spares();
     void key(bool down, std::uint8_t code);
 
