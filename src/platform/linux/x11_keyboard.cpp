@@ -6,6 +6,8 @@
 #undef explicit
 #include <xcb/xtest.h>
 
+#include <poll.h>
+
 #include <algorithm>
 #include <thread>
 
@@ -18,6 +20,7 @@ namespace {
 constexpr Keysym kShiftL = 0xffe1;
 constexpr Keysym kCapsLock = 0xffe5;
 constexpr auto kHeldWait = std::chrono::milliseconds(1500);
+constexpr auto kClientWait = std::chrono::milliseconds(2000);
 
 struct KeyboardState {
     int group = 0;
@@ -37,7 +40,70 @@ KeyboardState keyboard_state(xcb_connection_t* c) {
     return st;
 }
 
+// The focused top-level window when its client answers _NET_WM_PING, else XCB_WINDOW_NONE.
+xcb_window_t pingable_focus(Session& s) {
+    auto focus = reply(xcb_get_input_focus_reply(s.c(), xcb_get_input_focus(s.c()), nullptr));
+    xcb_atom_t protocols = s.atom("WM_PROTOCOLS"), ping = s.atom("_NET_WM_PING");
+    xcb_window_t w = focus ? focus->focus : xcb_window_t{XCB_WINDOW_NONE};
+    while (w != XCB_WINDOW_NONE && w != XCB_INPUT_FOCUS_POINTER_ROOT && w != s.root()) {
+        auto p = reply(xcb_get_property_reply(
+            s.c(), xcb_get_property(s.c(), 0, w, protocols, XCB_ATOM_ATOM, 0, 64), nullptr));
+        if (p && p->format == 32) {
+            auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(p.get()));
+            for (int i = 0; i < xcb_get_property_value_length(p.get()) / 4; ++i)
+                if (atoms[i] == ping) return w;
+        }
+        auto tree = reply(xcb_query_tree_reply(s.c(), xcb_query_tree(s.c(), w), nullptr));
+        w = tree ? tree->parent : xcb_window_t{XCB_WINDOW_NONE};
+    }
+    return XCB_WINDOW_NONE;
+}
+
 }  // namespace
+
+bool Keyboard::client_caught_up() {
+    xcb_window_t w = pingable_focus(s_);
+    if (w == XCB_WINDOW_NONE) return false;
+    if (!watching_root_) {
+        const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+        xcb_change_window_attributes(s_.c(), s_.root(), XCB_CW_EVENT_MASK, &mask);
+        watching_root_ = true;
+    }
+    const xcb_atom_t protocols = s_.atom("WM_PROTOCOLS"), ping = s_.atom("_NET_WM_PING");
+    xcb_client_message_event_t ev{};
+    ev.response_type = XCB_CLIENT_MESSAGE;
+    ev.format = 32;
+    ev.window = w;
+    ev.type = protocols;
+    ev.data.data32[0] = ping;
+    ev.data.data32[1] = ++ping_serial_;  // echoed back: tells this answer from older ones
+    ev.data.data32[2] = w;
+    xcb_send_event(s_.c(), 0, w, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&ev));
+    xcb_flush(s_.c());
+    auto until = Clock::now() + kClientWait;
+    while (Clock::now() < until) {
+        while (xcb_generic_event_t* e = xcb_poll_for_event(s_.c())) {
+            auto* cm = reinterpret_cast<xcb_client_message_event_t*>(e);
+            bool pong = (e->response_type & 0x7f) == XCB_CLIENT_MESSAGE && cm->type == protocols &&
+                        cm->data.data32[0] == ping && cm->data.data32[1] == ping_serial_;
+            std::free(e);
+            if (pong) return true;
+        }
+        if (s_.broken()) return false;
+        pollfd fd{xcb_get_file_descriptor(s_.c()), POLLIN, 0};
+        ::poll(&fd, 1, 10);
+    }
+    return false;
+}
+
+void Keyboard::settle_before_change(Clock::time_point last_use) {
+    // The client answering a ping has translated every key press sent before it; otherwise
+    // only time can tell.
+    if (client_caught_up()) return;
+    s_.round_trip();
+    auto since = Clock::now() - last_use;
+    if (since < kSpareQuarantine) std::this_thread::sleep_for(kSpareQuarantine - since);
+}
 
 Status Keyboard::read_map() {
     xcb_connection_t* c = s_.c();
@@ -206,11 +272,7 @@ Result<Keyboard::Place> Keyboard::spare_for(Keysym ks, const std::vector<Keysym>
         }
         if (victim_next == SIZE_MAX) break;
     }
-    auto since = Clock::now() - victim->used;
-    if (victim->syms[victim_level] != kNoSymbol && since < kSpareQuarantine) {
-        s_.round_trip();
-        std::this_thread::sleep_for(kSpareQuarantine - since);
-    }
+    if (victim->syms[victim_level] != kNoSymbol) settle_before_change(victim->used);
     victim->syms[victim_level] = ks;
     map_spare(*victim);
     return Place{victim->code, victim_level == 1};
@@ -221,9 +283,7 @@ void Keyboard::restore_spares() {
     for (const Spare& s : spares_)
         if (s.syms[0] != kNoSymbol || s.syms[1] != kNoSymbol) last = std::max(last, s.used);
     if (last == Clock::time_point{}) return;
-    s_.round_trip();
-    auto since = Clock::now() - last;
-    if (since < kSpareQuarantine) std::this_thread::sleep_for(kSpareQuarantine - since);
+    settle_before_change(last);
     for (Spare& s : spares_) {
         if (s.syms[0] == kNoSymbol && s.syms[1] == kNoSymbol) continue;
         s.syms[0] = s.syms[1] = kNoSymbol;

@@ -48,6 +48,11 @@ private:
     Status tap(Keysym ks, bool shift_held, const std::vector<Keysym>& ahead, std::size_t from);
     Result<Place> spare_for(Keysym ks, const std::vector<Keysym>& ahead, std::size_t from);
     void map_spare(Spare& spare);
+    // True once the focused window's client has handled all events sent so far (it answered a
+    // _NET_WM_PING sent after them); false when it cannot tell.
+    bool client_caught_up();
+    // Waits until a spare last pressed at `last_use` may change its keysyms.
+    void settle_before_change(Clock::time_point last_use);
     void restore_spares();
     void key(bool down, std::uint8_t code);
 
@@ -60,11 +65,14 @@ private:
     bool caps_locked_ = false;
     std::vector<Spare> spares_;
     std::vector<std::uint8_t> restore_held_;
+    bool watching_root_ = false;
+    std::uint32_t ping_serial_ = 0;
 };
 
-// How long a spare keycode keeps its keysym after its last press before it may be changed:
-// clients translate key codes with the map they fetch when they get to the event, so a change
-// that comes too soon would turn a press still queued at a slow client into another character.
+// Clients translate key codes with the map they fetch when they get to the event, so a change
+// that comes before a slow client got there would turn a press still queued into another
+// character. A spare is changed once the focused client answered a ping sent after its last
+// press; for a client that does not answer pings, this long after its last press.
 inline constexpr std::chrono::milliseconds kSpareQuarantine{100};
 
 }  // namespace tandrel::platform::x11
