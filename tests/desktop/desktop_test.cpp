@@ -96,6 +96,19 @@ std::string long_mixed_text(std::size_t n) {
     return out;
 }
 
+// 120 distinct CJK characters, each three times in a scattered order: far more than the spare
+// key codes can hold at once, so their keysyms change while the window is still reading.
+std::string many_off_map() {
+    std::string out;
+    for (int i = 0; i < 360; ++i) {
+        char32_t cp = 0x4E00 + static_cast<char32_t>((i * 37) % 120);
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+    return out;
+}
+
 TEST_F(DesktopTest, TypedTextArrivesExactly) {
     struct Row {
         std::string name, text, expected;
@@ -115,6 +128,7 @@ TEST_F(DesktopTest, TypedTextArrivesExactly) {
         {"emoji beyond the BMP", "ok \xF0\x9F\x98\x80\xF0\x9F\x91\x8D\xF0\x9F\x8F\xB3", ""},
         {"tabs and line breaks", "a\tb\nc\r\nd\re", "a\tb\nc\nd\ne"},
         {"2,000 characters", long_mixed_text(2000), ""},
+        {"more characters off the map than spare keys", many_off_map(), ""},
     };
     Probe probe("tandrel-probe-type");
     for (const Row& row : rows) {
