@@ -141,17 +141,20 @@ public:
         }
     }
     ~Window() {
-        kill(pid_, SIGTERM);
-        waitpid(pid_, nullptr, 0);
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+        }
         fs::remove_all(dir_);
     }
     std::string text() {
         fs::remove(dir_ + "/text");
         int st = 0;
         if (pid_ > 0 && waitpid(pid_, &st, WNOHANG) == pid_) {
-            std::printf("the test window ended (status %d)\n", st);
-            std::exit(1);
+            std::printf("  (the test window ended, status %d: what it had is lost)\n", st);
+            pid_ = -1;
         }
+        if (pid_ < 0) return {};
         std::ofstream(dir_ + "/request");
         // A window busy with a backlog of key events answers late; wait for it.
         for (int i = 0; i < 60000 && !fs::exists(dir_ + "/text"); ++i)
@@ -164,7 +167,7 @@ public:
                                           std::chrono::seconds quiet) {
         std::string last = text();
         auto changed = Clock::now();
-        while (last != expected && Clock::now() - changed < quiet) {
+        while (pid_ > 0 && last != expected && Clock::now() - changed < quiet) {
             std::this_thread::sleep_for(20ms);
             std::string now = text();
             if (now != last) changed = Clock::now();
