@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -18,6 +21,8 @@
 
 #include "probe.h"
 #include "shell/headless/headless_shell.h"
+
+extern char** environ;
 
 namespace tandrel::testing {
 namespace {
@@ -96,6 +101,19 @@ std::string long_mixed_text(std::size_t n) {
     return out;
 }
 
+// 120 distinct CJK characters, each three times in a scattered order: far more than the spare
+// key codes can hold at once, so their keysyms change while the window is still reading.
+std::string many_off_map() {
+    std::string out;
+    for (int i = 0; i < 360; ++i) {
+        char32_t cp = 0x4E00 + static_cast<char32_t>((i * 37) % 120);
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+    return out;
+}
+
 TEST_F(DesktopTest, TypedTextArrivesExactly) {
     struct Row {
         std::string name, text, expected;
@@ -115,6 +133,7 @@ TEST_F(DesktopTest, TypedTextArrivesExactly) {
         {"emoji beyond the BMP", "ok \xF0\x9F\x98\x80\xF0\x9F\x91\x8D\xF0\x9F\x8F\xB3", ""},
         {"tabs and line breaks", "a\tb\nc\r\nd\re", "a\tb\nc\nd\ne"},
         {"2,000 characters", long_mixed_text(2000), ""},
+        {"more characters off the map than spare keys", many_off_map(), ""},
     };
     Probe probe("tandrel-probe-type");
     for (const Row& row : rows) {
@@ -305,6 +324,66 @@ TEST_F(DesktopTest, CopyPasteAndTheClipboardInAUrlUseTheRealClipboard) {
               quoted("run_url failed: cannot open `--help`"));
     setenv("PATH", path.c_str(), 1);
     remove_tree(bin);
+}
+
+// The WM_CLASS instance of the window the root's _NET_ACTIVE_WINDOW names, or "".
+std::string active_window_instance() {
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    auto atom = [&](const char* name) {
+        auto* r = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, strlen(name), name), nullptr);
+        xcb_atom_t a = r ? r->atom : 0;
+        std::free(r);
+        return a;
+    };
+    std::string out;
+    auto* active = xcb_get_property_reply(
+        c, xcb_get_property(c, 0, root, atom("_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW, 0, 1),
+        nullptr);
+    if (active && xcb_get_property_value_length(active) == 4) {
+        xcb_window_t w = *static_cast<xcb_window_t*>(xcb_get_property_value(active));
+        auto* cls = xcb_get_property_reply(
+            c, xcb_get_property(c, 0, w, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 256), nullptr);
+        if (cls)
+            out = std::string(static_cast<const char*>(xcb_get_property_value(cls)))
+                      .substr(0, static_cast<std::size_t>(xcb_get_property_value_length(cls)));
+        std::free(cls);
+    }
+    std::free(active);
+    xcb_disconnect(c);
+    return out.substr(0, out.find('\0'));
+}
+
+TEST_F(DesktopTest, UnderAWindowManagerActivationAndAltF4GoThroughIt) {
+    // A window manager of this test's own, stopped at its end.
+    std::vector<char*> argv = {const_cast<char*>("openbox"), const_cast<char*>("--sm-disable"),
+                               nullptr};
+    pid_t wm = -1;
+    ASSERT_EQ(posix_spawnp(&wm, "openbox", nullptr, nullptr, argv.data(), environ), 0);
+    struct StopWm {
+        pid_t pid;
+        ~StopWm() {
+            kill(pid, SIGTERM);
+            waitpid(pid, nullptr, 0);
+        }
+    } stop{wm};
+    {
+        Probe first("Tandrel WM One", "wm-one");
+        Probe second("Tandrel WM Two", "wm-two");
+        for (int i = 0; i < 200 && active_window_instance() != "wm-two"; ++i)
+            usleep(10000);
+        ASSERT_EQ(active_window_instance(), "wm-two");  // the manager answers
+
+        std::size_t before = first.events().size();
+        shell::Answer a = run(R"([{"kind":"activate_app","name":"WM-ONE"}])");
+        ASSERT_TRUE(a.ok) << a.text;
+        EXPECT_TRUE(first.wait_event("focus-in", before));
+        EXPECT_EQ(active_window_instance(), "wm-one");
+    }
+    // Alt+F4 reaches the manager, which closes the focused throwaway window.
+    Probe throwaway("Tandrel WM Throwaway", "wm-throwaway");
+    ASSERT_TRUE(keys("Alt+F4").ok);
+    EXPECT_TRUE(throwaway.wait_event("closed"));
 }
 
 }  // namespace

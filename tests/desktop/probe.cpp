@@ -11,6 +11,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include "platform/desktop.h"
+
 extern char** environ;
 
 namespace tandrel::testing {
@@ -58,11 +60,12 @@ std::vector<std::string> probe_argv(const std::string& dir, const std::string& t
 
 Probe::Probe(const std::string& title, const std::string& klass) : dir_(make_temp_dir()) {
     pid_ = spawn(probe_argv(dir_, title, klass));
-    // With no window manager nothing gives a new window the focus: the test does.
-    if (pid_ < 0 || !wait_event("shown") ||
-        run_command({"xdotool", "search", "--sync", "--name", "^" + title + "$", "windowfocus",
-                     "--sync"}) != 0 ||
-        !wait_event("focus-in")) {
+    // With no window manager nothing gives a new window the focus: the test does, once the
+    // window is mapped (focusing it before fails).
+    bool focused = pid_ > 0 && wait_event("shown");
+    for (int i = 0; focused && i < 50 && !wait_event("focus-in", 0, 100ms); ++i)
+        (void)platform::make_native_desktop()->activate_app(title);
+    if (!focused || !wait_event("focus-in", 0, 100ms)) {
         this->~Probe();
         throw std::runtime_error("the test window did not start or get the focus");
     }
@@ -106,7 +109,7 @@ bool Probe::wait_event(const std::string& line, std::size_t skip,
 std::string Probe::text() {
     std::string path = dir_ + "/text";
     fs::remove(path);
-    kill(pid_, SIGUSR1);
+    write_text_file(dir_ + "/request", "");
     for (int i = 0; i < 500 && !fs::exists(path); ++i)
         std::this_thread::sleep_for(2ms);
     return read_text_file(path);

@@ -1,8 +1,7 @@
 // A window that records what it receives, for the desktop tests: every key press (key name and
-// the modifiers held) and focus change as lines of <dir>/events, and, on SIGUSR1, the text of
-// its text view in <dir>/text; its process id in <dir>/pid. Usage: desktop_test_window <dir>
-// <title> [<class>]
-#include <glib-unix.h>
+// the modifiers held) and focus change as lines of <dir>/events, and, when <dir>/request appears,
+// the text of its text view in <dir>/text; its process id in <dir>/pid. Usage: desktop_test_window
+// <dir> <title> [<class>]
 #include <gtk/gtk.h>
 
 #include <unistd.h>
@@ -22,7 +21,9 @@ void note(const std::string& line) {
 }
 
 gboolean on_key(GtkWidget*, GdkEventKey* e, gpointer) {
-    std::string line = std::string("key ") + gdk_keyval_name(e->keyval);
+    const char* name = gdk_keyval_name(e->keyval);
+    std::string line =
+        std::string("key ") + (name ? name : "(none) " + std::to_string(e->hardware_keycode));
     if (e->state & GDK_CONTROL_MASK) line += " ctrl";
     if (e->state & GDK_SHIFT_MASK) line += " shift";
     if (e->state & GDK_MOD1_MASK) line += " alt";
@@ -36,7 +37,10 @@ gboolean on_focus(GtkWidget*, GdkEventFocus* e, gpointer) {
     return FALSE;
 }
 
+// Asked for by creating <dir>/request: polled, so no signal can end the window early.
 gboolean dump_text(gpointer) {
+    std::string request = g_dir + "/request";
+    if (std::remove(request.c_str()) != 0) return G_SOURCE_CONTINUE;
     GtkTextIter start, end;
     gtk_text_buffer_get_bounds(g_buffer, &start, &end);
     gchar* text = gtk_text_buffer_get_text(g_buffer, &start, &end, TRUE);
@@ -70,7 +74,7 @@ int main(int argc, char** argv) {
     g_signal_connect(window, "focus-in-event", G_CALLBACK(on_focus), nullptr);
     g_signal_connect(window, "focus-out-event", G_CALLBACK(on_focus), nullptr);
     g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
-    g_unix_signal_add(SIGUSR1, dump_text, nullptr);
+    g_timeout_add(10, dump_text, nullptr);
     gtk_widget_show_all(window);
     gtk_widget_grab_focus(view);
     note("shown");

@@ -6,6 +6,8 @@
 #undef explicit
 #include <xcb/xtest.h>
 
+#include <poll.h>
+
 #include <algorithm>
 #include <thread>
 
@@ -18,6 +20,7 @@ namespace {
 constexpr Keysym kShiftL = 0xffe1;
 constexpr Keysym kCapsLock = 0xffe5;
 constexpr auto kHeldWait = std::chrono::milliseconds(1500);
+constexpr auto kClientWait = std::chrono::milliseconds(2000);
 
 struct KeyboardState {
     int group = 0;
@@ -37,7 +40,70 @@ KeyboardState keyboard_state(xcb_connection_t* c) {
     return st;
 }
 
+// The focused top-level window when its client answers _NET_WM_PING, else XCB_WINDOW_NONE.
+xcb_window_t pingable_focus(Session& s) {
+    auto focus = reply(xcb_get_input_focus_reply(s.c(), xcb_get_input_focus(s.c()), nullptr));
+    xcb_atom_t protocols = s.atom("WM_PROTOCOLS"), ping = s.atom("_NET_WM_PING");
+    xcb_window_t w = focus ? focus->focus : xcb_window_t{XCB_WINDOW_NONE};
+    while (w != XCB_WINDOW_NONE && w != XCB_INPUT_FOCUS_POINTER_ROOT && w != s.root()) {
+        auto p = reply(xcb_get_property_reply(
+            s.c(), xcb_get_property(s.c(), 0, w, protocols, XCB_ATOM_ATOM, 0, 64), nullptr));
+        if (p && p->format == 32) {
+            auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(p.get()));
+            for (int i = 0; i < xcb_get_property_value_length(p.get()) / 4; ++i)
+                if (atoms[i] == ping) return w;
+        }
+        auto tree = reply(xcb_query_tree_reply(s.c(), xcb_query_tree(s.c(), w), nullptr));
+        w = tree ? tree->parent : xcb_window_t{XCB_WINDOW_NONE};
+    }
+    return XCB_WINDOW_NONE;
+}
+
 }  // namespace
+
+bool Keyboard::client_caught_up() {
+    xcb_window_t w = pingable_focus(s_);
+    if (w == XCB_WINDOW_NONE) return false;
+    if (!watching_root_) {
+        const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+        xcb_change_window_attributes(s_.c(), s_.root(), XCB_CW_EVENT_MASK, &mask);
+        watching_root_ = true;
+    }
+    const xcb_atom_t protocols = s_.atom("WM_PROTOCOLS"), ping = s_.atom("_NET_WM_PING");
+    xcb_client_message_event_t ev{};
+    ev.response_type = XCB_CLIENT_MESSAGE;
+    ev.format = 32;
+    ev.window = w;
+    ev.type = protocols;
+    ev.data.data32[0] = ping;
+    ev.data.data32[1] = ++ping_serial_;  // echoed back: tells this answer from older ones
+    ev.data.data32[2] = w;
+    xcb_send_event(s_.c(), 0, w, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&ev));
+    xcb_flush(s_.c());
+    auto until = Clock::now() + kClientWait;
+    while (Clock::now() < until) {
+        while (xcb_generic_event_t* e = xcb_poll_for_event(s_.c())) {
+            auto* cm = reinterpret_cast<xcb_client_message_event_t*>(e);
+            bool pong = (e->response_type & 0x7f) == XCB_CLIENT_MESSAGE && cm->type == protocols &&
+                        cm->data.data32[0] == ping && cm->data.data32[1] == ping_serial_;
+            std::free(e);
+            if (pong) return true;
+        }
+        if (s_.broken()) return false;
+        pollfd fd{xcb_get_file_descriptor(s_.c()), POLLIN, 0};
+        ::poll(&fd, 1, 10);
+    }
+    return false;
+}
+
+void Keyboard::settle_before_change(Clock::time_point last_use) {
+    // The client answering a ping has translated every key press sent before it; otherwise
+    // only time can tell.
+    if (client_caught_up()) return;
+    s_.round_trip();
+    auto since = Clock::now() - last_use;
+    if (since < kSpareQuarantine) std::this_thread::sleep_for(kSpareQuarantine - since);
+}
 
 Status Keyboard::read_map() {
     xcb_connection_t* c = s_.c();
@@ -103,8 +169,8 @@ std::vector<std::uint8_t> Keyboard::held_keys(bool modifiers_only) {
     if (!keys) return held;
     for (int code = 8; code < 256; ++code) {
         if (!(keys->keys[code / 8] & (1 << (code % 8)))) continue;
-        if (modifiers_only && std::find(modifier_keys_.begin(), modifier_keys_.end(), code) ==
-                                  modifier_keys_.end())
+        if (modifiers_only &&
+            std::find(modifier_keys_.begin(), modifier_keys_.end(), code) == modifier_keys_.end())
             continue;
         held.push_back(static_cast<std::uint8_t>(code));
     }
@@ -166,78 +232,99 @@ Status Keyboard::finish(Status result) {
     return result;
 }
 
-void Keyboard::put_on_spare(Spare& spare, Keysym ks) {
-    // Two equal columns: the key gives the keysym with or without Shift, in every group.
-    const xcb_keysym_t syms[2] = {ks, ks};
-    xcb_change_keyboard_mapping(s_.c(), 1, spare.code, 2, syms);
-    spare.keysym = ks;
+void Keyboard::map_spare(Spare& spare) {
+    // Level 1 plain, level 2 with Shift, in every group (the one group wraps).
+    xcb_change_keyboard_mapping(s_.c(), 1, spare.code, 2, spare.syms);
 }
 
-Result<std::uint8_t> Keyboard::spare_for(Keysym ks) {
+// The position in `ahead` where `ks` is next needed, or past its end.
+static std::size_t next_use(const std::vector<Keysym>& ahead, std::size_t from, Keysym ks) {
+    for (std::size_t i = from; i < ahead.size(); ++i)
+        if (ahead[i] == ks) return i;
+    return ahead.size();
+}
+
+Result<Keyboard::Place> Keyboard::spare_for(Keysym ks, const std::vector<Keysym>& ahead,
+                                            std::size_t from) {
     if (spares_.empty()) return err("no spare key code for a character not on the keyboard map");
-    auto same = std::find_if(spares_.begin(), spares_.end(),
-                             [&](const Spare& s) { return s.keysym == ks; });
-    if (same != spares_.end()) return same->code;
-    auto free = std::find_if(spares_.begin(), spares_.end(),
-                             [](const Spare& s) { return s.keysym == kNoSymbol; });
-    if (free == spares_.end()) {
-        free = std::min_element(spares_.begin(), spares_.end(),
-                                [](const Spare& a, const Spare& b) { return a.used < b.used; });
-        auto since = Clock::now() - free->used;
-        if (since < kSpareQuarantine) {
-            s_.round_trip();
-            std::this_thread::sleep_for(kSpareQuarantine - since);
+    for (const Spare& s : spares_)
+        for (int level = 0; level < 2; ++level)
+            if (s.syms[level] == ks) return Place{s.code, level == 1};
+    // An empty slot, else the one needed again furthest ahead (least recently used among
+    // those not needed again): each change of the map makes every client reload it.
+    Spare* victim = nullptr;
+    int victim_level = 0;
+    std::size_t victim_next = 0;
+    for (Spare& s : spares_) {
+        for (int level = 0; level < 2; ++level) {
+            if (s.syms[level] == kNoSymbol) {
+                victim = &s;
+                victim_level = level;
+                victim_next = SIZE_MAX;
+                break;
+            }
+            std::size_t next = next_use(ahead, from, s.syms[level]);
+            if (!victim || next > victim_next || (next == victim_next && s.used < victim->used)) {
+                victim = &s;
+                victim_level = level;
+                victim_next = next;
+            }
         }
+        if (victim_next == SIZE_MAX) break;
     }
-    put_on_spare(*free, ks);
-    return free->code;
+    if (victim->syms[victim_level] != kNoSymbol) settle_before_change(victim->used);
+    victim->syms[victim_level] = ks;
+    map_spare(*victim);
+    return Place{victim->code, victim_level == 1};
 }
 
 void Keyboard::restore_spares() {
     Clock::time_point last{};
     for (const Spare& s : spares_)
-        if (s.keysym != kNoSymbol) last = std::max(last, s.used);
+        if (s.syms[0] != kNoSymbol || s.syms[1] != kNoSymbol) last = std::max(last, s.used);
     if (last == Clock::time_point{}) return;
-    s_.round_trip();
-    auto since = Clock::now() - last;
-    if (since < kSpareQuarantine) std::this_thread::sleep_for(kSpareQuarantine - since);
+    settle_before_change(last);
     for (Spare& s : spares_) {
-        if (s.keysym == kNoSymbol) continue;
-        put_on_spare(s, kNoSymbol);
+        if (s.syms[0] == kNoSymbol && s.syms[1] == kNoSymbol) continue;
+        s.syms[0] = s.syms[1] = kNoSymbol;
+        map_spare(s);
     }
 }
 
-Status Keyboard::tap(Keysym ks, bool shift_held) {
-    std::uint8_t code = 0;
-    bool shift = false;
+Status Keyboard::tap(Keysym ks, bool shift_held, const std::vector<Keysym>& ahead,
+                     std::size_t from) {
+    Place place{};
     if (auto at = places_.find(ks); at != places_.end()) {
-        code = at->second.code;
-        shift = at->second.shift && !shift_held;
+        place = at->second;
     } else {
-        auto spare = spare_for(ks);
+        auto spare = spare_for(ks, ahead, from);
         if (!spare) return std::move(spare).take_error();
-        code = *spare;
+        place = *spare;
     }
+    bool shift = place.shift && !shift_held;
     if (shift && !shift_code_) return err("no Shift key on the keyboard map");
     if (shift) key(true, shift_code_);
-    key(true, code);
-    key(false, code);
+    key(true, place.code);
+    key(false, place.code);
     if (shift) key(false, shift_code_);
     for (Spare& s : spares_)
-        if (s.code == code) s.used = Clock::now();
+        if (s.code == place.code) s.used = Clock::now();
     return {};
 }
 
 Status Keyboard::type(std::string_view utf8) {
-    if (Status st = begin(); !st) return st;
-    Status result;
-    for (std::size_t i = 0; i < utf8.size() && result;) {
+    std::vector<Keysym> keysyms;
+    for (std::size_t i = 0; i < utf8.size();) {
         Utf8Char ch = decode_utf8(utf8, i);
         i += ch.len;
         // CR LF is one line break.
         if (ch.cp == '\r' && i < utf8.size() && utf8[i] == '\n') continue;
-        result = tap(keysym_for_char(ch.cp), false);
+        keysyms.push_back(keysym_for_char(ch.cp));
     }
+    if (Status st = begin(); !st) return st;
+    Status result;
+    for (std::size_t i = 0; i < keysyms.size() && result; ++i)
+        result = tap(keysyms[i], false, keysyms, i + 1);
     return finish(std::move(result));
 }
 
@@ -262,11 +349,11 @@ Status Keyboard::press_chord(const KeyChord& chord) {
     std::size_t rest = 0;
     if (result) {
         if (chord.named != NamedKey::None) {
-            result = tap(keysym_for_key(chord.named), shift_held);
+            result = tap(keysym_for_key(chord.named), shift_held, {}, 0);
         } else if (!chord.text.empty()) {
             Utf8Char first = decode_utf8(chord.text, 0);
             rest = first.len;
-            result = tap(keysym_for_char(first.cp), shift_held);
+            result = tap(keysym_for_char(first.cp), shift_held, {}, 0);
         }
     }
     for (auto it = down.rbegin(); it != down.rend(); ++it)
@@ -274,7 +361,7 @@ Status Keyboard::press_chord(const KeyChord& chord) {
     for (std::size_t i = rest; i < chord.text.size() && result;) {
         Utf8Char ch = decode_utf8(chord.text, i);
         i += ch.len;
-        result = tap(keysym_for_char(ch.cp), false);
+        result = tap(keysym_for_char(ch.cp), false, {}, 0);
     }
     return finish(std::move(result));
 }

@@ -31,9 +31,10 @@ private:
         std::uint8_t code;
         bool shift;
     };
+    // A key code with no keysyms of its own; two slots: plain and with Shift.
     struct Spare {
         std::uint8_t code;
-        Keysym keysym = kNoSymbol;
+        Keysym syms[2] = {kNoSymbol, kNoSymbol};
         Clock::time_point used{};
     };
 
@@ -42,9 +43,16 @@ private:
     Status read_map();
     // The key codes that are down; with `modifiers_only`, those of modifier keys only.
     std::vector<std::uint8_t> held_keys(bool modifiers_only);
-    Status tap(Keysym ks, bool shift_held);
-    Result<std::uint8_t> spare_for(Keysym ks);
-    void put_on_spare(Spare& spare, Keysym ks);
+    // Presses and releases the key of `ks`; `ahead` from `from` on is what will be typed next,
+    // which decides which spare slot to give up when all are taken.
+    Status tap(Keysym ks, bool shift_held, const std::vector<Keysym>& ahead, std::size_t from);
+    Result<Place> spare_for(Keysym ks, const std::vector<Keysym>& ahead, std::size_t from);
+    void map_spare(Spare& spare);
+    // True once the focused window's client has handled all events sent so far (it answered a
+    // _NET_WM_PING sent after them); false when it cannot tell.
+    bool client_caught_up();
+    // Waits until a spare last pressed at `last_use` may change its keysyms.
+    void settle_before_change(Clock::time_point last_use);
     void restore_spares();
     void key(bool down, std::uint8_t code);
 
@@ -57,11 +65,14 @@ private:
     bool caps_locked_ = false;
     std::vector<Spare> spares_;
     std::vector<std::uint8_t> restore_held_;
+    bool watching_root_ = false;
+    std::uint32_t ping_serial_ = 0;
 };
 
-// How long a spare keycode keeps its keysym after its last press before it may be changed:
-// clients translate key codes with the map they fetch when they get to the event, so a change
-// that comes too soon would turn a press still queued at a slow client into another character.
+// Clients translate key codes with the map they fetch when they get to the event, so a change
+// that comes before a slow client got there would turn a press still queued into another
+// character. A spare is changed once the focused client answered a ping sent after its last
+// press; for a client that does not answer pings, this long after its last press.
 inline constexpr std::chrono::milliseconds kSpareQuarantine{100};
 
 }  // namespace tandrel::platform::x11
