@@ -180,7 +180,9 @@ TEST_F(HostTest, LeavesNothingOutsideItsOwnFoldersButTheConfiguration) {
     for (const auto& entry : fs::directory_iterator(host_->root() / "config" / "Tandrel")) {
         config.push_back(entry.path().filename().string());
     }
-    EXPECT_EQ(config, std::vector<std::string>{"shortcuts.json"});
+    // The lock file is the savers' own, kept so that two instances never write at once.
+    std::sort(config.begin(), config.end());
+    EXPECT_EQ(config, (std::vector<std::string>{"shortcuts.json", "shortcuts.json.lock"}));
     // The shader cache lives in the app's own cache folder, which exists, so no start-up noise.
     EXPECT_TRUE(fs::is_directory(host_->root() / "cache" / "dev.tandrel.app" / "mesa"));
     EXPECT_EQ(host_->stderr_text().find("shader cache"), std::string::npos) << host_->stderr_text();
@@ -204,6 +206,8 @@ TEST_F(HostTest, PauseHotKeyTellsThePageAndSavesEvenWithNumLockOn) {
 }
 
 TEST_F(HostTest, ShortcutHotKeyRunsItsActionsThroughPowershell) {
+    // The host picks its desktop backend at start-up; this test is about the PowerShell one.
+    setenv("TANDREL_DESKTOP", "powershell", 1);
     write_file(host_->bin_dir() / "powershell",
                "#!/bin/sh\nprintf '%s\\n' \"$@\" >> \"$(dirname \"$0\")/../powershell.log\"\n");
     fs::permissions(host_->bin_dir() / "powershell", fs::perms::owner_all);
