@@ -3,15 +3,15 @@
 #include <vector>
 
 #include "json/writer.h"
+#include "platform/windows/wide.h"
 #include "shell/catalogue.h"
-#include "shell/gtk/page_hotkey.h"  // platform-neutral, shared with the Linux shell
+#include "shell/page_hotkey.h"
 #include "shell/permissions.h"
 #include "shell/windows/builtins.h"
 #include "shell/windows/main_window.h"
 #include "shell/windows/shell_env.h"
 #include "shell/windows/system_open.h"
 #include "shell/windows/web_message.h"
-#include "shell/windows/wide.h"
 #include "shell/windows/win_hotkeys.h"
 
 namespace tandrel::shell::windows {
@@ -193,7 +193,7 @@ Answer webview_command(ShellEnv& env, std::string_view op, const Request& req) {
 Result<std::vector<KeyCombo>> page_combos(const std::vector<std::string>& texts) {
     std::vector<KeyCombo> combos;
     for (const auto& text : texts) {
-        auto combo = gtk::parse_page_hotkey(text);
+        auto combo = parse_page_hotkey(text);
         if (!combo) return std::move(combo).take_error();
         combos.push_back(*combo);
     }
@@ -220,7 +220,7 @@ Answer hotkey_command(ShellEnv& env, std::string_view op, const Request& req) {
     if (op == "is_registered") {
         auto text = req.arg_string("shortcut");
         if (!text) return std::move(text).take_error();
-        auto combo = gtk::parse_page_hotkey(*text);
+        auto combo = parse_page_hotkey(*text);
         if (!combo) return std::move(combo).take_error();
         return json::Value(env.hotkeys.is_registered(*combo));
     }

@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Starts tandrel.exe in a Wine prefix without the WebView2 runtime: it must show why in a
+# message box, and once that is closed, print the reason and end with status 101.
+# Usage: no_runtime.sh WINE EXE   (inside an X session: scripts/test-env.sh)
+set -uo pipefail
+wine=$1
+exe=$2
+dir=$(mktemp -d)
+trap 'rm -rf "$dir"' EXIT
+
+"$wine" "$exe" >/dev/null 2>"$dir/err" &
+pid=$!
+
+# The box blocks start-up until someone answers it; answer it as a user would.
+box=
+for _ in $(seq 600); do
+  box=$(xdotool search --name '^Tandrel$' 2>/dev/null | head -n 1)
+  [ -n "$box" ] || ! kill -0 "$pid" 2>/dev/null && break
+  sleep 0.1
+done
+if [ -z "$box" ]; then
+  echo "no_runtime: no message box appeared" >&2
+  kill "$pid" 2>/dev/null
+  wait "$pid"
+  cat "$dir/err" >&2
+  exit 1
+fi
+xdotool windowfocus --sync "$box" key Return
+
+wait "$pid"
+status=$?
+err=$(tr -d '\r' <"$dir/err")
+printf '%s\n' "$err"
+want="Failed to setup app: the WebView2 runtime is missing: no installation of the Microsoft Edge WebView2 Runtime was found"
+if [ "$status" -ne 101 ]; then
+  echo "no_runtime: exit status $status, want 101" >&2
+  exit 1
+fi
+if [[ "$err" != *"$want"* ]]; then
+  echo "no_runtime: standard error lacks: $want" >&2
+  exit 1
+fi
