@@ -11,21 +11,30 @@ trap 'rm -rf "$dir"' EXIT
 "$wine" "$exe" >/dev/null 2>"$dir/err" &
 pid=$!
 
-# The box blocks start-up until someone answers it; answer it as a user would.
-box=
-for _ in $(seq 600); do
-  box=$(xdotool search --name '^Tandrel$' 2>/dev/null | head -n 1)
-  [ -n "$box" ] || ! kill -0 "$pid" 2>/dev/null && break
+# The box blocks start-up until someone answers it; answer it as a user would. A key that
+# arrives while the box is still being set up can be lost, so answer again until it is gone.
+seen=
+for _ in $(seq 300); do
+  kill -0 "$pid" 2>/dev/null || break
+  box=$(xdotool search --onlyvisible --name '^Tandrel$' 2>/dev/null | head -n 1)
+  if [ -n "$box" ]; then
+    seen=1
+    timeout 5 xdotool windowfocus --sync "$box" key Return 2>/dev/null
+  fi
   sleep 0.1
 done
-if [ -z "$box" ]; then
-  echo "no_runtime: no message box appeared" >&2
+if kill -0 "$pid" 2>/dev/null; then
+  echo "no_runtime: still running (message box seen: ${seen:-no})" >&2
   kill "$pid" 2>/dev/null
   wait "$pid"
   cat "$dir/err" >&2
   exit 1
 fi
-xdotool windowfocus --sync "$box" key Return
+if [ -z "$seen" ]; then
+  echo "no_runtime: it ended without showing a message box" >&2
+  cat "$dir/err" >&2
+  exit 1
+fi
 
 wait "$pid"
 status=$?

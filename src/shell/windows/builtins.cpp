@@ -16,41 +16,6 @@
 
 namespace tandrel::shell::windows {
 
-Result<std::uint64_t> arg_u64(const Request& req, std::string_view key) {
-    auto v = req.arg(key);
-    if (!v) return std::move(v).take_error();
-    const json::Value& value = **v;
-    if (value.is_number() && value.as_number().kind == json::Number::Kind::U64)
-        return value.as_number().u;
-    return err(
-        invalid_args(key, req.name(), "invalid type: " + json::describe(value) + ", expected u64"));
-}
-
-Result<std::vector<std::string>> arg_strings(const Request& req, std::string_view key) {
-    auto v = req.arg(key);
-    if (!v) return std::move(v).take_error();
-    std::vector<std::string> out;
-    const json::Value& list = **v;
-    if (list.is_array()) {
-        for (const auto& item : list.as_array()) {
-            if (!item.is_string()) break;
-            out.push_back(item.as_string());
-        }
-        if (out.size() == list.as_array().size()) return out;
-    }
-    return err(
-        invalid_args(key, req.name(),
-                     "invalid type: " + json::describe(list) + ", expected a sequence of strings"));
-}
-
-Result<std::optional<std::string>> arg_optional_string(const Request& req, std::string_view key) {
-    const json::Value* v = req.args().find(key);
-    if (!v || v->is_null()) return std::optional<std::string>();
-    auto s = req.arg_string(key);
-    if (!s) return std::move(s).take_error();
-    return std::optional<std::string>(std::move(*s));
-}
-
 namespace {
 
 Answer text(std::string s) {
