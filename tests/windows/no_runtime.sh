@@ -8,6 +8,12 @@ exe=$2
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 
+# The prefix is shared with the shell tests, whose stand-in runtime may still be recorded where
+# the updater records the real one: take it out, so the prefix is as a fresh one.
+"$wine" reg delete \
+  'HKCU\Software\Microsoft\EdgeUpdate\ClientState\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}' \
+  /v EBWebView /f >/dev/null 2>&1 || true
+
 "$wine" "$exe" >/dev/null 2>"$dir/err" &
 pid=$!
 
