@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -43,6 +44,12 @@ inline json::Value as_value(const config::AppConfig& c) {
 
 inline json::Value text(const std::string& s) {
     return json::Value(s);
+}
+
+// Nothing was written under the configuration home. On Windows the fixture makes the roaming
+// folder itself (the system's folder always exists); elsewhere it is not there at all.
+inline bool nothing_written(const testing::TempConfigHome& home) {
+    return !std::filesystem::exists(home.home()) || std::filesystem::is_empty(home.home());
 }
 
 }  // namespace tandrel::app

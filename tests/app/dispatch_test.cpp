@@ -1,5 +1,9 @@
 #include <gmock/gmock.h>
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <pthread.h>
+#endif
 
 #include <filesystem>
 
@@ -63,7 +67,7 @@ TEST_F(AppCommands, ArgumentFaultsAreReportedInReadingOrder) {
         EXPECT_FALSE(a.ok) << c.command;
         EXPECT_EQ(a.value, text(c.error));
     }
-    EXPECT_FALSE(fs::exists(home_.home()));
+    EXPECT_TRUE(nothing_written(home_));
     EXPECT_EQ(running(), config::AppConfig::defaults());
 }
 
@@ -105,15 +109,27 @@ TEST_F(AppCommands, AccessibilityCommandsAlwaysSucceed) {
     EXPECT_TRUE(open.value.is_null());
 }
 
+// The size of the calling thread's stack, as the system reserved it.
+std::size_t current_stack_size() {
+#ifdef _WIN32
+    ULONG_PTR low = 0;
+    ULONG_PTR high = 0;
+    GetCurrentThreadStackLimits(&low, &high);
+    return static_cast<std::size_t>(high - low);
+#else
+    std::size_t got = 0;
+    pthread_attr_t attr;
+    pthread_getattr_np(pthread_self(), &attr);
+    pthread_attr_getstacksize(&attr, &got);
+    pthread_attr_destroy(&attr);
+    return got;
+#endif
+}
+
 TEST(BigStack, TheThreadGetsTheStackAskedFor) {
     constexpr std::size_t kEight = 8 * 1024 * 1024;
     std::size_t got = 0;
-    ASSERT_TRUE(run_on_thread_with_stack(kEight, [&] {
-        pthread_attr_t attr;
-        pthread_getattr_np(pthread_self(), &attr);
-        pthread_attr_getstacksize(&attr, &got);
-        pthread_attr_destroy(&attr);
-    }));
+    ASSERT_TRUE(run_on_thread_with_stack(kEight, [&] { got = current_stack_size(); }));
     EXPECT_GE(got, kEight);
 
     bool ran = false;

@@ -46,7 +46,7 @@ TEST(Run, StartsOnTheDefaultsWithoutAFileAndWritesNothing) {
     EXPECT_EQ(s.status, 0);
     EXPECT_EQ(s.running, as_value(AppConfig::defaults()));
     EXPECT_EQ(s.armed, Armed{"Alt+Control+KeyP"});  // the setup armed the pause key
-    EXPECT_FALSE(fs::exists(home.home()));
+    EXPECT_TRUE(nothing_written(home));
 }
 
 TEST(Run, UpgradesWhatItReadsButLeavesTheFileAlone) {

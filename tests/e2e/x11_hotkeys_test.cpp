@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "shell/gtk/main_thread.h"
-#include "shell/gtk/page_hotkey.h"
 #include "shell/gtk/x11_hotkeys.h"
+#include "shell/page_hotkey.h"
 
 namespace tandrel::shell::gtk {
 namespace {

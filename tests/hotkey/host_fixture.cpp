@@ -1,7 +1,5 @@
 #include "hotkey/host_fixture.h"
 
-#include <cstdlib>
-
 #include "app/app_state.h"
 #include "app/setup.h"
 #include "config/store.h"
@@ -15,17 +13,13 @@ using ::testing::internal::CaptureStderr;
 using ::testing::internal::GetCapturedStderr;
 
 void HotkeyHost::SetUp() {
-    config_home_ = make_temp_dir();
-    const char* old = std::getenv("XDG_CONFIG_HOME");
-    old_config_home_ = old ? old : "";
-    ::setenv("XDG_CONFIG_HOME", config_home_.c_str(), 1);
+    home_.emplace();
 }
 
 void HotkeyHost::TearDown() {
     host_.reset();  // waits for its tasks
     if (capturing_) GetCapturedStderr();
-    ::setenv("XDG_CONFIG_HOME", old_config_home_.c_str(), 1);
-    remove_tree(config_home_);
+    home_.reset();
 }
 
 void HotkeyHost::start(config::AppConfig config) {

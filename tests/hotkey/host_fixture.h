@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "actions/fake_powershell.h"
 #include "config/records.h"
 #include "shell/headless/headless_shell.h"
+#include "store/temp_home.h"
 
 namespace tandrel::testing {
 
@@ -38,8 +40,7 @@ protected:
     FakePowershell ps;
 
 private:
-    std::string config_home_;
-    std::string old_config_home_;
+    std::optional<TempConfigHome> home_;
     bool capturing_ = false;
     std::unique_ptr<shell::HeadlessShell> host_;
 };

@@ -1,6 +1,10 @@
 #include "platform/windows/wide.h"
 
 #include <gtest/gtest.h>
+#include <objbase.h>
+#include <windows.h>
+
+#include <cwchar>
 
 namespace tandrel::platform {
 namespace {
@@ -40,6 +44,25 @@ TEST(Wide, IllFormedUtf8BecomesReplacementCharacters) {
     EXPECT_EQ(to_wide("a\xFF"
                       "b"),
               (std::wstring{L'a', 0xFFFD, L'b'}));
+}
+
+TEST(Wide, SystemMessagesEndWithoutALineBreak) {
+    const std::string denied = system_message(ERROR_ACCESS_DENIED);
+    ASSERT_FALSE(denied.empty());
+    EXPECT_NE(denied.back(), '\n');
+    EXPECT_NE(denied.back(), '\r');
+    EXPECT_EQ(denied.find("error "), std::string::npos) << denied;
+    // A code the system has no text for still says which one it was.
+    EXPECT_EQ(system_message(0x2000FFFFul), "error 536936447");
+}
+
+TEST(Wide, TakesAndFreesStringsFromCom) {
+    EXPECT_EQ(take_co_string(nullptr), "");
+    const wchar_t text[] = L"caf\u00E9";
+    auto* copy = static_cast<wchar_t*>(CoTaskMemAlloc(sizeof text));
+    ASSERT_NE(copy, nullptr);
+    std::wmemcpy(copy, text, std::size(text));
+    EXPECT_EQ(take_co_string(copy), "caf\xC3\xA9");
 }
 
 }  // namespace

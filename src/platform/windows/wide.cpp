@@ -1,5 +1,6 @@
 #include "platform/windows/wide.h"
 
+#include <objbase.h>
 #include <windows.h>
 
 #include <limits>
@@ -43,6 +44,26 @@ std::string from_wide(std::wstring_view utf16) {
 
 std::optional<std::string> from_wide_exact(std::wstring_view utf16) {
     return narrow(utf16, WC_ERR_INVALID_CHARS);
+}
+
+std::string take_co_string(wchar_t* text) {
+    if (!text) return {};
+    std::string out = from_wide(text);
+    CoTaskMemFree(text);
+    return out;
+}
+
+std::string system_message(unsigned long code) {
+    wchar_t* buffer = nullptr;
+    DWORD n = FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+    std::wstring text = n && buffer ? std::wstring(buffer, n) : std::wstring();
+    if (buffer) LocalFree(buffer);
+    while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r'))
+        text.pop_back();
+    if (text.empty()) return "error " + std::to_string(code);
+    return from_wide(text);
 }
 
 }  // namespace tandrel::platform

@@ -1,4 +1,4 @@
-#include "shell/gtk/builtin_args.h"
+#include "shell/builtin_args.h"
 #include "shell/gtk/builtin_env.h"
 
 namespace tandrel::shell::gtk {

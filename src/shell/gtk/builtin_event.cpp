@@ -1,5 +1,5 @@
 #include "json/writer.h"
-#include "shell/gtk/builtin_args.h"
+#include "shell/builtin_args.h"
 #include "shell/gtk/builtin_env.h"
 
 namespace tandrel::shell::gtk {

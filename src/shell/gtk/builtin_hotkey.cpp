@@ -1,6 +1,6 @@
-#include "shell/gtk/builtin_args.h"
+#include "shell/builtin_args.h"
 #include "shell/gtk/builtin_env.h"
-#include "shell/gtk/page_hotkey.h"
+#include "shell/page_hotkey.h"
 
 namespace tandrel::shell::gtk {
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "shell/gtk/builtin_args.h"
+#include "shell/builtin_args.h"
 #include "shell/gtk/builtin_env.h"
 
 namespace tandrel::shell::gtk {

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "shell/windows/wide.h"
+#include "platform/windows/wide.h"
 
 namespace tandrel::shell::windows {
 
@@ -27,7 +27,7 @@ using ContentLoading =
 std::string hresult_text(HRESULT hr) {
     char code[16];
     std::snprintf(code, sizeof code, "0x%08lX", static_cast<unsigned long>(hr));
-    return system_message(static_cast<DWORD>(hr)) + " (" + code + ")";
+    return platform::system_message(static_cast<DWORD>(hr)) + " (" + code + ")";
 }
 
 // Registers a handler object, handing our reference over to the view.
@@ -163,10 +163,11 @@ Status BrowserView::configure() {
 HRESULT BrowserView::on_message(wv2::WebMessageReceivedEventArgs* args) {
     LPWSTR source = nullptr;
     args->lpVtbl->get_Source(args, &source);
-    std::string from = take_co_string(source);
+    std::string from = platform::take_co_string(source);
     LPWSTR text = nullptr;
     std::optional<std::string> body;
-    if (SUCCEEDED(args->lpVtbl->TryGetWebMessageAsString(args, &text))) body = take_co_string(text);
+    if (SUCCEEDED(args->lpVtbl->TryGetWebMessageAsString(args, &text)))
+        body = platform::take_co_string(text);
     if (events_.message) events_.message(from, body);
     return S_OK;
 }
@@ -176,7 +177,7 @@ HRESULT BrowserView::on_new_window(wv2::NewWindowRequestedEventArgs* args) {
     args->lpVtbl->get_Uri(args, &uri);
     BOOL user = FALSE;
     args->lpVtbl->get_IsUserInitiated(args, &user);
-    if (events_.new_window) events_.new_window(take_co_string(uri), user);
+    if (events_.new_window) events_.new_window(platform::take_co_string(uri), user);
     return S_OK;
 }
 

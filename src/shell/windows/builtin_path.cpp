@@ -7,8 +7,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/windows/wide.h"
 #include "shell/windows/builtins.h"
-#include "shell/windows/wide.h"
 
 namespace tandrel::shell::windows {
 

@@ -3,53 +3,18 @@
 #include <vector>
 
 #include "json/writer.h"
+#include "platform/windows/wide.h"
 #include "shell/catalogue.h"
-#include "shell/gtk/page_hotkey.h"  // platform-neutral, shared with the Linux shell
+#include "shell/page_hotkey.h"
 #include "shell/permissions.h"
 #include "shell/windows/builtins.h"
 #include "shell/windows/main_window.h"
 #include "shell/windows/shell_env.h"
 #include "shell/windows/system_open.h"
 #include "shell/windows/web_message.h"
-#include "shell/windows/wide.h"
 #include "shell/windows/win_hotkeys.h"
 
 namespace tandrel::shell::windows {
-
-Result<std::uint64_t> arg_u64(const Request& req, std::string_view key) {
-    auto v = req.arg(key);
-    if (!v) return std::move(v).take_error();
-    const json::Value& value = **v;
-    if (value.is_number() && value.as_number().kind == json::Number::Kind::U64)
-        return value.as_number().u;
-    return err(
-        invalid_args(key, req.name(), "invalid type: " + json::describe(value) + ", expected u64"));
-}
-
-Result<std::vector<std::string>> arg_strings(const Request& req, std::string_view key) {
-    auto v = req.arg(key);
-    if (!v) return std::move(v).take_error();
-    std::vector<std::string> out;
-    const json::Value& list = **v;
-    if (list.is_array()) {
-        for (const auto& item : list.as_array()) {
-            if (!item.is_string()) break;
-            out.push_back(item.as_string());
-        }
-        if (out.size() == list.as_array().size()) return out;
-    }
-    return err(
-        invalid_args(key, req.name(),
-                     "invalid type: " + json::describe(list) + ", expected a sequence of strings"));
-}
-
-Result<std::optional<std::string>> arg_optional_string(const Request& req, std::string_view key) {
-    const json::Value* v = req.args().find(key);
-    if (!v || v->is_null()) return std::optional<std::string>();
-    auto s = req.arg_string(key);
-    if (!s) return std::move(s).take_error();
-    return std::optional<std::string>(std::move(*s));
-}
 
 namespace {
 
@@ -193,7 +158,7 @@ Answer webview_command(ShellEnv& env, std::string_view op, const Request& req) {
 Result<std::vector<KeyCombo>> page_combos(const std::vector<std::string>& texts) {
     std::vector<KeyCombo> combos;
     for (const auto& text : texts) {
-        auto combo = gtk::parse_page_hotkey(text);
+        auto combo = parse_page_hotkey(text);
         if (!combo) return std::move(combo).take_error();
         combos.push_back(*combo);
     }
@@ -220,7 +185,7 @@ Answer hotkey_command(ShellEnv& env, std::string_view op, const Request& req) {
     if (op == "is_registered") {
         auto text = req.arg_string("shortcut");
         if (!text) return std::move(text).take_error();
-        auto combo = gtk::parse_page_hotkey(*text);
+        auto combo = parse_page_hotkey(*text);
         if (!combo) return std::move(combo).take_error();
         return json::Value(env.hotkeys.is_registered(*combo));
     }

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "shell/windows/wide.h"
+#include "platform/windows/wide.h"
 
 namespace tandrel::shell::windows {
 
@@ -63,7 +63,7 @@ Status MainWindow::create() {
     wc.hbrBackground = background_ ? background_ : GetSysColorBrush(COLOR_WINDOW);
     wc.lpszClassName = kClass;
     if (!RegisterClassExW(&wc) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) {
-        return err("cannot register the window class: " + system_message(GetLastError()));
+        return err("cannot register the window class: " + platform::system_message(GetLastError()));
     }
     DWORD ex = kExStyle | (settings_.always_on_top ? WS_EX_TOPMOST : 0);
     std::wstring title = platform::to_wide(settings_.title);
@@ -72,7 +72,7 @@ Status MainWindow::create() {
                             this);
     if (!hwnd_)
         return err("cannot create window " + settings_.label + ": " +
-                   system_message(GetLastError()));
+                   platform::system_message(GetLastError()));
     // The system chose the monitor; size the client area for its DPI.
     SIZE outer = outer_size_for_client(settings_.inner_size, dpi());
     SetWindowPos(hwnd_, nullptr, 0, 0, outer.cx, outer.cy,

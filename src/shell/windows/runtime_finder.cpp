@@ -4,7 +4,7 @@
 #include <charconv>
 #include <optional>
 
-#include "shell/windows/wide.h"
+#include "platform/windows/wide.h"
 
 namespace tandrel::shell::windows {
 
@@ -86,7 +86,7 @@ Result<wv2::CreateEnvironmentFn> load_runtime(const InstalledRuntime& runtime) {
     HMODULE module = LoadLibraryExW(runtime.dll.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
     if (!module) {
         return err("the WebView2 runtime " + runtime.version +
-                   " cannot be loaded: " + system_message(GetLastError()));
+                   " cannot be loaded: " + platform::system_message(GetLastError()));
     }
     auto entry = reinterpret_cast<wv2::CreateEnvironmentFn>(
         reinterpret_cast<void*>(GetProcAddress(module, wv2::kEntryPoint)));

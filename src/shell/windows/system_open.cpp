@@ -2,8 +2,8 @@
 
 #include <windows.h>
 
+#include "platform/windows/wide.h"
 #include "shell/windows/system_calls.h"
-#include "shell/windows/wide.h"
 
 namespace tandrel::shell::windows {
 
@@ -16,7 +16,7 @@ Status shell_execute(std::string_view what, const std::wstring& file, const wcha
     auto code = reinterpret_cast<INT_PTR>(done);
     if (code > 32) return {};
     return err("cannot open " + std::string(what) + ": " +
-               system_message(static_cast<DWORD>(code)));
+               platform::system_message(static_cast<DWORD>(code)));
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 #include <thread>
 #include <type_traits>
 
-#include "shell/windows/wide.h"
+#include "platform/windows/wide.h"
 
 namespace tandrel::shell::windows {
 
@@ -150,7 +150,7 @@ Status WinHotkeyService::add(Entry entry) {
     entry.id = next_id_++;
     if (!RegisterHotKey(window_, entry.id, hotkey_modifiers(entry.combo.modifiers), vk)) {
         DWORD code = GetLastError();
-        return err("hot key " + entry.combo.to_string() + ": " + system_message(code) +
+        return err("hot key " + entry.combo.to_string() + ": " + platform::system_message(code) +
                    " (os error " + std::to_string(code) + ")");
     }
     table_.push_back(std::move(entry));

@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "context/app_context.h"
+#include "platform/windows/wide.h"
 #include "shell/windows/bridge_script.h"
 #include "shell/windows/browser_view.h"
 #include "shell/windows/launch_secret.h"
@@ -18,7 +19,6 @@
 #include "shell/windows/runtime_finder.h"
 #include "shell/windows/shell_env.h"
 #include "shell/windows/system_calls.h"
-#include "shell/windows/wide.h"
 #include "shell/windows/win_hotkeys.h"
 
 namespace tandrel::shell::windows {
@@ -69,7 +69,8 @@ Result<std::wstring> user_data_folder(const context::AppContext& ctx) {
     std::wstring base = SUCCEEDED(hr) && local ? std::wstring(local) : std::wstring();
     CoTaskMemFree(local);
     if (base.empty()) {
-        return err("no local application-data folder: " + system_message(static_cast<DWORD>(hr)));
+        return err("no local application-data folder: " +
+                   platform::system_message(static_cast<DWORD>(hr)));
     }
     return base + L"\\" + platform::to_wide(ctx.description.identifier) + L"\\EBWebView";
 }

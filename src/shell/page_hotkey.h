@@ -5,7 +5,7 @@
 #include "common/result.h"
 #include "shell/key_combo.h"
 
-namespace tandrel::shell::gtk {
+namespace tandrel::shell {
 
 // Reads a hot key as the page writes it: "+"-separated parts, any letter case, spaces around
 // parts ignored, modifiers (Ctrl, Control, CmdOrCtrl, CommandOrControl, Alt, Option, Shift,
@@ -13,4 +13,4 @@ namespace tandrel::shell::gtk {
 // "PageDown", "Space", "-", or a W3C code such as "KeyK", "Digit5", "ArrowUp").
 Result<KeyCombo> parse_page_hotkey(std::string_view text);
 
-}  // namespace tandrel::shell::gtk
+}  // namespace tandrel::shell

@@ -1,8 +1,8 @@
-#include "shell/gtk/page_hotkey.h"
+#include "shell/page_hotkey.h"
 
 #include <gtest/gtest.h>
 
-namespace tandrel::shell::gtk {
+namespace tandrel::shell {
 namespace {
 
 struct Good {
@@ -63,4 +63,4 @@ TEST(PageHotkey, SpellingsOfTheSameKeyGiveEqualCombos) {
 }
 
 }  // namespace
-}  // namespace tandrel::shell::gtk
+}  // namespace tandrel::shell

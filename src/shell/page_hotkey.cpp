@@ -1,10 +1,10 @@
-#include "shell/gtk/page_hotkey.h"
+#include "shell/page_hotkey.h"
 
 #include <optional>
 #include <string>
 #include <utility>
 
-namespace tandrel::shell::gtk {
+namespace tandrel::shell {
 
 namespace {
 
@@ -93,4 +93,4 @@ Result<KeyCombo> parse_page_hotkey(std::string_view text) {
     return combo;
 }
 
-}  // namespace tandrel::shell::gtk
+}  // namespace tandrel::shell

@@ -9,7 +9,7 @@
 #include "common/result.h"
 #include "shell/request.h"
 
-namespace tandrel::shell::gtk {
+namespace tandrel::shell {
 
 // Argument readers for the built-in commands; failures read like the shell's invalid-args
 // texts of the application commands.
@@ -19,4 +19,4 @@ Result<std::vector<std::string>> arg_strings(const Request& req, std::string_vie
 // A text argument that may be left out or null.
 Result<std::optional<std::string>> arg_optional_string(const Request& req, std::string_view key);
 
-}  // namespace tandrel::shell::gtk
+}  // namespace tandrel::shell

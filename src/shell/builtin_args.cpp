@@ -1,8 +1,8 @@
-#include "shell/gtk/builtin_args.h"
+#include "shell/builtin_args.h"
 
 #include "json/value.h"
 
-namespace tandrel::shell::gtk {
+namespace tandrel::shell {
 
 namespace {
 
@@ -66,4 +66,4 @@ Result<std::optional<std::string>> arg_optional_string(const Request& req, std::
     return std::optional<std::string>(std::move(*s));
 }
 
-}  // namespace tandrel::shell::gtk
+}  // namespace tandrel::shell
