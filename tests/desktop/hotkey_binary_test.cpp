@@ -34,11 +34,14 @@ TEST(HotkeyThroughTheBinary, TypesIntoTheFocusedWindowWhileTheModifiersAreHeld) 
         Probe probe("tandrel-probe-hotkey");
 
         // The key goes up at once, as a user's does; Ctrl and Alt stay down. The hot key is
-        // armed just after the window shows: press again until it has fired once.
+        // armed just after the window shows: press again until it has fired once. Once any
+        // text arrives the shortcut has fired; a slow machine only types slowly, and another
+        // press would type it all a second time.
         std::string text;
         for (int attempt = 0; attempt < 10 && text.empty(); ++attempt) {
             ASSERT_EQ(run_command({"xdotool", "keydown", "ctrl+alt+k", "keyup", "k"}), 0);
             text = probe.text_once(typed, std::chrono::seconds(2));
+            if (!text.empty() && text != typed) text = probe.text_once(typed);
             ASSERT_EQ(run_command({"xdotool", "keyup", "ctrl+alt"}), 0);
         }
         EXPECT_EQ(text, typed);
