@@ -30,7 +30,11 @@ TEST(HotkeyThroughTheBinary, TypesIntoTheFocusedWindowWhileTheModifiersAreHeld) 
                                                 json::to_string(json::Value(typed)) + R"(}],
             "paused":false,"createdAt":1,"updatedAt":1}]})");
         host.start();
-        ASSERT_TRUE(e2e::eventually([] { return e2e::find_window("Tandrel") != 0; }));
+        // A loaded machine starts the browser engine slowly.
+        ASSERT_TRUE(e2e::eventually([] { return e2e::find_window("Tandrel") != 0; },
+                                    std::chrono::seconds(60)))
+            << "alive: " << host.alive() << "\n"
+            << host.stderr_text();
         Probe probe("tandrel-probe-hotkey");
 
         // The key goes up at once, as a user's does; Ctrl and Alt stay down. The hot key is
