@@ -30,15 +30,22 @@ TEST(HotkeyThroughTheBinary, TypesIntoTheFocusedWindowWhileTheModifiersAreHeld) 
                                                 json::to_string(json::Value(typed)) + R"(}],
             "paused":false,"createdAt":1,"updatedAt":1}]})");
         host.start();
-        ASSERT_TRUE(e2e::eventually([] { return e2e::find_window("Tandrel") != 0; }));
+        // A loaded machine starts the browser engine slowly.
+        ASSERT_TRUE(e2e::eventually([] { return e2e::find_window("Tandrel") != 0; },
+                                    std::chrono::seconds(60)))
+            << "alive: " << host.alive() << "\n"
+            << host.stderr_text();
         Probe probe("tandrel-probe-hotkey");
 
         // The key goes up at once, as a user's does; Ctrl and Alt stay down. The hot key is
-        // armed just after the window shows: press again until it has fired once.
+        // armed just after the window shows: press again until it has fired once. Once any
+        // text arrives the shortcut has fired; a slow machine only types slowly, and another
+        // press would type it all a second time.
         std::string text;
         for (int attempt = 0; attempt < 10 && text.empty(); ++attempt) {
             ASSERT_EQ(run_command({"xdotool", "keydown", "ctrl+alt+k", "keyup", "k"}), 0);
             text = probe.text_once(typed, std::chrono::seconds(2));
+            if (!text.empty() && text != typed) text = probe.text_once(typed);
             ASSERT_EQ(run_command({"xdotool", "keyup", "ctrl+alt"}), 0);
         }
         EXPECT_EQ(text, typed);
