@@ -16,6 +16,9 @@
 
 #include "shell/windows/webview2_abi.h"
 
+// Exported by name, for the shell under test and for the tests that drive the fake.
+#define FAKE_EXPORT __attribute__((dllexport))
+
 // Slots the shell never calls stay empty on purpose: a call through one fails the test loudly.
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 
@@ -372,10 +375,9 @@ size_t copy_out(const std::string& text, char* out, size_t capacity) {
 
 extern "C" {
 
-__declspec(dllexport) HRESULT STDMETHODCALLTYPE
-    CreateWebViewEnvironmentWithOptionsInternal(BOOL custom_loader, int runtime_kind,
-                                                LPCWSTR user_data_folder, IUnknown* options,
-                                                wv2::EnvironmentCompletedHandler* handler) {
+FAKE_EXPORT HRESULT STDMETHODCALLTYPE CreateWebViewEnvironmentWithOptionsInternal(
+    BOOL custom_loader, int runtime_kind, LPCWSTR user_data_folder, IUnknown* options,
+    wv2::EnvironmentCompletedHandler* handler) {
     make_queue();
     record("CreateWebViewEnvironmentWithOptionsInternal custom=" + std::to_string(custom_loader) +
            " kind=" + std::to_string(runtime_kind) + " options=" + (options ? "set" : "null") +
@@ -389,7 +391,7 @@ __declspec(dllexport) HRESULT STDMETHODCALLTYPE
     return S_OK;
 }
 
-__declspec(dllexport) void fake_reset(HRESULT environment_result) {
+FAKE_EXPORT void fake_reset(HRESULT environment_result) {
     std::lock_guard lock(g_lock);
     g_log.clear();
     g_script.clear();
@@ -398,7 +400,7 @@ __declspec(dllexport) void fake_reset(HRESULT environment_result) {
     g_parent = nullptr;
 }
 
-__declspec(dllexport) size_t fake_log(char* out, size_t capacity) {
+FAKE_EXPORT size_t fake_log(char* out, size_t capacity) {
     std::string all;
     {
         std::lock_guard lock(g_lock);
@@ -408,7 +410,7 @@ __declspec(dllexport) size_t fake_log(char* out, size_t capacity) {
     return copy_out(all, out, capacity);
 }
 
-__declspec(dllexport) int fake_wait_for(const char* text, unsigned timeout_ms) {
+FAKE_EXPORT int fake_wait_for(const char* text, unsigned timeout_ms) {
     std::unique_lock lock(g_lock);
     return g_changed.wait_for(lock, std::chrono::milliseconds(timeout_ms), [&] {
         for (const auto& line : g_log)
@@ -417,17 +419,16 @@ __declspec(dllexport) int fake_wait_for(const char* text, unsigned timeout_ms) {
     });
 }
 
-__declspec(dllexport) size_t fake_script(char* out, size_t capacity) {
+FAKE_EXPORT size_t fake_script(char* out, size_t capacity) {
     std::lock_guard lock(g_lock);
     return copy_out(narrow(g_script), out, capacity);
 }
 
-__declspec(dllexport) HWND fake_parent() {
+FAKE_EXPORT HWND fake_parent() {
     return g_parent;
 }
 
-__declspec(dllexport) void fake_post_message(const wchar_t* source, const wchar_t* text,
-                                             int is_string) {
+FAKE_EXPORT void fake_post_message(const wchar_t* source, const wchar_t* text, int is_string) {
     later([source = std::wstring(source), text = std::wstring(text), is_string] {
         MessageArgs args;
         args.lpVtbl = &kMessageArgsVtbl;
@@ -439,7 +440,7 @@ __declspec(dllexport) void fake_post_message(const wchar_t* source, const wchar_
     });
 }
 
-__declspec(dllexport) void fake_new_window(const wchar_t* uri, int user_initiated) {
+FAKE_EXPORT void fake_new_window(const wchar_t* uri, int user_initiated) {
     later([uri = std::wstring(uri), user_initiated] {
         NewWindowArgs args;
         args.lpVtbl = &kNewWindowArgsVtbl;
@@ -450,7 +451,7 @@ __declspec(dllexport) void fake_new_window(const wchar_t* uri, int user_initiate
     });
 }
 
-__declspec(dllexport) void fake_new_document(const wchar_t* uri) {
+FAKE_EXPORT void fake_new_document(const wchar_t* uri) {
     play_document(uri);
 }
 

@@ -57,9 +57,11 @@ Status write_all_no_sigpipe(int fd, std::string_view bytes) {
     pthread_sigmask(SIG_BLOCK, &pipe_only, &old);
     Status s = write_all(fd, bytes);
     if (!was_pending) {
-        const timespec now{};
-        while (sigtimedwait(&pipe_only, nullptr, &now) == SIGPIPE) {
-        }
+        // Take the SIGPIPE our own write raised, if any, before unblocking it.
+        sigset_t now_pending;
+        int sig = 0;
+        while (sigpending(&now_pending) == 0 && sigismember(&now_pending, SIGPIPE) == 1)
+            sigwait(&pipe_only, &sig);
     }
     pthread_sigmask(SIG_SETMASK, &old, nullptr);
     return s;
