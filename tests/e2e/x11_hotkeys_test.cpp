@@ -9,6 +9,7 @@
 #include <gtk/gtk.h>
 #undef Status
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <future>
@@ -55,8 +56,13 @@ protected:
     // Types keys with xdotool while the main loop runs, until `done` holds.
     template <class Pred>
     bool type_until(const std::string& keys, Pred done) {
-        auto typed = std::async(std::launch::async, [keys] {
-            std::string cmd = "xdotool key " + keys;
+        return xdotool_until("key " + keys, done);
+    }
+
+    template <class Pred>
+    bool xdotool_until(const std::string& args, Pred done) {
+        auto typed = std::async(std::launch::async, [args] {
+            std::string cmd = "xdotool " + args;
             return std::system(cmd.c_str());
         });
         return pump_until([&] {
@@ -74,6 +80,11 @@ protected:
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
         return false;
+    }
+
+    std::size_t releases() const {
+        return std::count_if(presses_.begin(), presses_.end(),
+                             [](const Press& p) { return p.state == KeyState::Released; });
     }
 
     static inline bool ready_ = false;
@@ -128,6 +139,21 @@ TEST_F(X11Hotkeys, PressesReachTheHandlerAlsoWithNumLockAndCapsLockOn) {
     std::system("xdotool key Num_Lock Caps_Lock");
     ASSERT_TRUE(fired);
     EXPECT_EQ(presses_[0].combo, combo("Ctrl+Alt+J"));
+}
+
+TEST_F(X11Hotkeys, AHeldCombinationIsOnePressUntilItsKeyGoesUp) {
+    // Held past the server's autorepeat delay (660 ms by default), the key repeats.
+    ASSERT_TRUE(service_->register_combo(combo("Ctrl+Alt+K")));
+    ASSERT_TRUE(
+        xdotool_until("keydown ctrl+alt+k sleep 1.2 keyup k keyup ctrl+alt "
+                      "key ctrl+alt+k",
+                      [&] { return releases() == 2; }));
+    // Events come in order, so the second release means every press before it is in.
+    ASSERT_EQ(presses_.size(), 4u);
+    EXPECT_EQ(presses_[0].state, KeyState::Pressed);
+    EXPECT_EQ(presses_[1].state, KeyState::Released);
+    EXPECT_EQ(presses_[2].state, KeyState::Pressed);
+    EXPECT_EQ(presses_[3].state, KeyState::Released);
 }
 
 TEST_F(X11Hotkeys, PagePressesGoToThePageSinkAndTheHostHandlerBoth) {

@@ -168,6 +168,10 @@ void X11HotkeyService::dispatch(unsigned keycode, unsigned state, KeyState key_s
     std::lock_guard lock(table_lock_);
     auto it = table_.end();
     if (key_state == KeyState::Pressed) {
+        // A held key repeats its press without a release in between. It stays one press,
+        // as RegisterHotKey's MOD_NOREPEAT makes it on Windows: a held pause key would
+        // otherwise flip the pause back and forth, and a held shortcut run again and again.
+        if (held_.count(keycode)) return;
         unsigned mask = state & kComboMask;
         it = std::find_if(table_.begin(), table_.end(),
                           [&](const Entry& e) { return e.keycode == keycode && e.mask == mask; });
