@@ -139,20 +139,9 @@ BuiltinResult monitor_query(const BuiltinEnv& env, std::string_view op, const Re
     return json::Value(std::move(all));
 }
 
-// Window and webview calls may name their window; this shell has only "main".
-Status check_label(const Request& req, std::string_view key) {
-    const json::Value* label = req.args().find(key);
-    if (!label || label->is_null()) return {};
-    if (!label->is_string() || label->as_string() != "main") {
-        return err(std::string(key) + " not found: " + json::describe(*label));
-    }
-    return {};
-}
-
 }  // namespace
 
 BuiltinResult window_command(BuiltinEnv& env, std::string_view op, const Request& req) {
-    if (auto ok = check_label(req, "label"); !ok) return std::move(ok).take_error();
     if (op == "list") return json::Value(json::Array{json::Value("main")});
     if (auto v = geometry_query(env, op)) return std::move(*v);
     if (auto v = flag_query(env, op)) return std::move(*v);
@@ -183,7 +172,6 @@ BuiltinResult window_command(BuiltinEnv& env, std::string_view op, const Request
 }
 
 BuiltinResult webview_command(BuiltinEnv& env, std::string_view op, const Request& req) {
-    if (auto ok = check_label(req, "label"); !ok) return std::move(ok).take_error();
     GtkWidget* view = GTK_WIDGET(env.window.view);
     int scale = gtk_widget_get_scale_factor(view);
     GtkAllocation a;

@@ -1,22 +1,22 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
-#include "common/result.h"
-#include "json/value.h"
-#include "shell/builtin_args.h"
-#include "shell/request.h"
-#include "shell/windows/shell_env.h"
+#include "shell/global_hotkeys.h"
 
 namespace tandrel::shell::windows {
 
-// A built-in group's answer to one call.
-using Answer = Result<json::Value>;
+// The plain well-known folders of Windows by the page's names for them.
+std::optional<std::filesystem::path> known_directory(std::string_view name);
 
-Answer path_command(ShellEnv& env, std::string_view op, const Request& req);
+struct ShellEnv;
+// Presses of the page's hot keys go to the callback handler, while that page is still shown.
+std::function<void(const std::string& text, KeyState state)> page_sink(ShellEnv& env,
+                                                                       std::uint64_t handler);
 
 }  // namespace tandrel::shell::windows

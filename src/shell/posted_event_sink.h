@@ -1,0 +1,33 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "common/result.h"
+#include "shell/app.h"
+
+namespace tandrel::shell {
+
+// App::emit from any thread: the event reaches the page's listeners on the main thread, where
+// post hands it and env's deliver sends it. Without an env (no page yet, or the window is
+// gone) an event has nowhere to go and says so.
+template <class Env, void (*post)(std::function<void()>)>
+class PostedEventSink : public EventSink {
+public:
+    void attach(Env* env) { env_ = env; }
+
+    Status emit(std::string_view event, std::string payload_json) override {
+        if (!env_) return err("no page to send " + std::string(event) + " to");
+        post([env = env_, event = std::string(event), payload = std::move(payload_json)] {
+            env->deliver(event, payload);
+        });
+        return {};
+    }
+
+private:
+    Env* env_ = nullptr;
+};
+
+}  // namespace tandrel::shell
