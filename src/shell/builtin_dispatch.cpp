@@ -13,6 +13,28 @@ BuiltinResult unsupported(CommandGroup group) {
     return err(std::string(group_name(group)) + " commands are not supported on this platform");
 }
 
+// One window, "main", with one webview of the same label; the scene queries of mobile systems
+// have no desktop answer.
+BuiltinResult window_group(BuiltinHost& host, std::string_view op, const Request& req) {
+    if (auto ok = check_window_label(req, "label"); !ok) return std::move(ok).take_error();
+    if (op == "list") return json::Value(json::Array{json::Value("main")});
+    if (op == "activity_name" || op == "scene_identifier") {
+        return err("window " + std::string(op) + " is not supported on this platform");
+    }
+    return host.window_command(op, req);
+}
+
+BuiltinResult webview_group(BuiltinHost& host, std::string_view op, const Request& req) {
+    if (auto ok = check_window_label(req, "label"); !ok) return std::move(ok).take_error();
+    if (op == "list") {
+        json::Object o;
+        o.emplace("label", "main");
+        o.emplace("windowLabel", "main");
+        return json::Value(json::Array{json::Value(std::move(o))});
+    }
+    return host.webview_command(op, req);
+}
+
 }  // namespace
 
 BuiltinResult text_answer(std::string text) {
@@ -49,11 +71,9 @@ BuiltinResult route_builtin(BuiltinHost& host, const Request& req) {
         case CommandGroup::Resources:
             return resources_command(name->operation, req);
         case CommandGroup::Window:
-            if (auto ok = check_window_label(req, "label"); !ok) return std::move(ok).take_error();
-            return host.window_command(name->operation, req);
+            return window_group(host, name->operation, req);
         case CommandGroup::Webview:
-            if (auto ok = check_window_label(req, "label"); !ok) return std::move(ok).take_error();
-            return host.webview_command(name->operation, req);
+            return webview_group(host, name->operation, req);
         case CommandGroup::Opener:
             return opener_command(host, name->operation, req);
         case CommandGroup::GlobalHotkey:

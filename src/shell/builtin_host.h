@@ -35,7 +35,7 @@ public:
     // Sends event, its payload in compact JSON text, to every listener of the current page.
     virtual void deliver(std::string_view event, const std::string& payload_json) = 0;
 
-    // The window and webview queries; the label is already checked.
+    // The window and webview queries; the label is already checked and the lists answered.
     virtual BuiltinResult window_command(std::string_view op, const Request& req) = 0;
     virtual BuiltinResult webview_command(std::string_view op, const Request& req) = 0;
 

@@ -141,6 +141,19 @@ TEST_F(Builtins, WindowAndWebviewCallsReachOnlyTheMainWindow) {
     EXPECT_THAT(host_.calls, ElementsAre("window inner_size", "window title", "webview size"));
 }
 
+TEST_F(Builtins, OneWindowOneWebviewAndNoMobileScenes) {
+    EXPECT_EQ(call("shell:window|list"), Answer(true, "[\"main\"]"));
+    EXPECT_EQ(call("shell:webview|list"),
+              Answer(true, "[{\"label\":\"main\",\"windowLabel\":\"main\"}]"));
+    EXPECT_EQ(error("shell:window|activity_name", R"({"label":"main"})"),
+              "\"window activity_name is not supported on this platform\"");
+    EXPECT_EQ(error("shell:window|scene_identifier"),
+              "\"window scene_identifier is not supported on this platform\"");
+    EXPECT_EQ(error("shell:window|list", R"({"label":"second"})"),
+              "\"label not found: string \\\"second\\\"\"");
+    EXPECT_THAT(host_.calls, IsEmpty());
+}
+
 TEST_F(Builtins, ApplicationInformationComesFromTheContext) {
     EXPECT_EQ(call("shell:app|name"), Answer(true, "\"Tandrel\""));
     EXPECT_EQ(call("shell:app|version"), Answer(true, "\"0.4.1\""));
