@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -16,18 +17,20 @@ namespace tandrel::shell {
 template <class Env, void (*post)(std::function<void()>)>
 class PostedEventSink : public EventSink {
 public:
-    void attach(Env* env) { env_ = env; }
+    // From the main thread, while tasks may be emitting.
+    void attach(Env* env) { env_.store(env); }
 
     Status emit(std::string_view event, std::string payload_json) override {
-        if (!env_) return err("no page to send " + std::string(event) + " to");
-        post([env = env_, event = std::string(event), payload = std::move(payload_json)] {
+        Env* env = env_.load();
+        if (!env) return err("no page to send " + std::string(event) + " to");
+        post([env, event = std::string(event), payload = std::move(payload_json)] {
             env->deliver(event, payload);
         });
         return {};
     }
 
 private:
-    Env* env_ = nullptr;
+    std::atomic<Env*> env_{nullptr};
 };
 
 }  // namespace tandrel::shell
