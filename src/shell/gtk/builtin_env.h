@@ -1,13 +1,16 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
+#include <optional>
 #include <string_view>
 
 #include "common/result.h"
 #include "context/app_context.h"
 #include "json/value.h"
 #include "shell/app.h"
-#include "shell/gtk/event_registry.h"
+#include "shell/builtin_host.h"
+#include "shell/event_registry.h"
 #include "shell/gtk/main_window.h"
 #include "shell/gtk/x11_hotkeys.h"
 #include "shell/request.h"
@@ -30,20 +33,13 @@ struct BuiltinEnv {
     void deliver(std::string_view event, const std::string& payload_json) const;
 };
 
-// A built-in group's answer to one call.
-using BuiltinResult = Result<json::Value>;
-
-// A text answer. Kept out of line: GCC 12 warns falsely about the inlined destructor of the
-// temporary json::Value otherwise.
-BuiltinResult text_answer(std::string text);
-
-BuiltinResult app_command(BuiltinEnv& env, std::string_view op, const Request& req);
-BuiltinResult event_command(BuiltinEnv& env, std::string_view op, const Request& req);
-BuiltinResult path_command(BuiltinEnv& env, std::string_view op, const Request& req);
+// The GTK halves of the built-in groups; the shared rules are in shell/builtin_dispatch.h.
 BuiltinResult window_command(BuiltinEnv& env, std::string_view op, const Request& req);
 BuiltinResult webview_command(BuiltinEnv& env, std::string_view op, const Request& req);
-BuiltinResult opener_command(BuiltinEnv& env, std::string_view op, const Request& req);
-BuiltinResult hotkey_command(BuiltinEnv& env, std::string_view op, const Request& req);
+// The plain well-known folders of the XDG desktop.
+std::optional<std::filesystem::path> known_directory(std::string_view name);
+// Presses of the page's hot keys go to the callback handler, while that page is still shown.
+X11HotkeyService::PageSink page_sink(BuiltinEnv& env, std::uint64_t handler);
 
 // Runs an allowed built-in or plugin command and answers its request.
 void run_builtin(BuiltinEnv& env, const Request& req);

@@ -4,43 +4,25 @@
 
 #include "shell/builtin_args.h"
 #include "shell/gtk/builtin_env.h"
+#include "shell/window_json.h"
 
 namespace tandrel::shell::gtk {
 
 namespace {
 
-json::Value xy(double x, double y) {
-    json::Object o;
-    o.emplace("x", json::Value::f64(x));
-    o.emplace("y", json::Value::f64(y));
-    return json::Value(std::move(o));
-}
-
-json::Value wh(double w, double h) {
-    json::Object o;
-    o.emplace("width", json::Value::u64(static_cast<std::uint64_t>(w < 0 ? 0 : w)));
-    o.emplace("height", json::Value::u64(static_cast<std::uint64_t>(h < 0 ? 0 : h)));
-    return json::Value(std::move(o));
-}
-
 // Monitor geometry in physical pixels, as the page expects it.
-json::Value monitor_json(GdkMonitor* m) {
-    if (!m) return json::Value();
-    int scale = gdk_monitor_get_scale_factor(m);
+std::optional<MonitorInfo> monitor_info(GdkMonitor* m) {
+    if (!m) return std::nullopt;
+    double scale = gdk_monitor_get_scale_factor(m);
     GdkRectangle g, w;
     gdk_monitor_get_geometry(m, &g);
     gdk_monitor_get_workarea(m, &w);
-    json::Object area;
-    area.emplace("position", xy(w.x * scale, w.y * scale));
-    area.emplace("size", wh(w.width * scale, w.height * scale));
-    json::Object o;
-    const char* model = gdk_monitor_get_model(m);
-    o.emplace("name", model ? json::Value(model) : json::Value());
-    o.emplace("position", xy(g.x * scale, g.y * scale));
-    o.emplace("size", wh(g.width * scale, g.height * scale));
-    o.emplace("workArea", json::Value(std::move(area)));
-    o.emplace("scaleFactor", json::Value::f64(scale));
-    return json::Value(std::move(o));
+    MonitorInfo info;
+    if (const char* model = gdk_monitor_get_model(m)) info.name = model;
+    info.bounds = {g.x * scale, g.y * scale, g.width * scale, g.height * scale};
+    info.work_area = {w.x * scale, w.y * scale, w.width * scale, w.height * scale};
+    info.scale_factor = scale;
+    return info;
 }
 
 struct Geometry {
@@ -91,10 +73,10 @@ std::optional<json::Value> geometry_query(const BuiltinEnv& env, std::string_vie
     Geometry g = geometry(env.window.window);
     double s = g.scale;
     if (op == "scale_factor") return json::Value::f64(s);
-    if (op == "inner_position") return xy(g.inner.x * s, g.inner.y * s);
-    if (op == "outer_position") return xy(g.outer.x * s, g.outer.y * s);
-    if (op == "inner_size") return wh(g.inner.width * s, g.inner.height * s);
-    if (op == "outer_size") return wh(g.outer.width * s, g.outer.height * s);
+    if (op == "inner_position") return position_json(g.inner.x * s, g.inner.y * s);
+    if (op == "outer_position") return position_json(g.outer.x * s, g.outer.y * s);
+    if (op == "inner_size") return size_json(g.inner.width * s, g.inner.height * s);
+    if (op == "outer_size") return size_json(g.outer.width * s, g.outer.height * s);
     return std::nullopt;
 }
 
@@ -114,46 +96,36 @@ BuiltinResult cursor_position(GtkWindow* window) {
     int x = 0, y = 0;
     gdk_device_get_position(pointer, nullptr, &x, &y);
     int scale = gtk_widget_get_scale_factor(GTK_WIDGET(window));
-    return xy(x * scale, y * scale);
+    return position_json(x * scale, y * scale);
 }
 
 BuiltinResult monitor_query(const BuiltinEnv& env, std::string_view op, const Request& req) {
     GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(env.window.window));
-    if (op == "primary_monitor") return monitor_json(gdk_display_get_primary_monitor(display));
+    if (op == "primary_monitor")
+        return monitor_json(monitor_info(gdk_display_get_primary_monitor(display)));
     if (op == "current_monitor") {
         GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(env.window.window));
-        return gdk ? monitor_json(gdk_display_get_monitor_at_window(display, gdk)) : json::Value();
+        return gdk ? monitor_json(monitor_info(gdk_display_get_monitor_at_window(display, gdk)))
+                   : json::Value();
     }
     if (op == "monitor_from_point") {
         auto x = arg_number(req, "x");
         if (!x) return std::move(x).take_error();
         auto y = arg_number(req, "y");
         if (!y) return std::move(y).take_error();
-        return monitor_json(
-            gdk_display_get_monitor_at_point(display, static_cast<int>(*x), static_cast<int>(*y)));
+        return monitor_json(monitor_info(
+            gdk_display_get_monitor_at_point(display, static_cast<int>(*x), static_cast<int>(*y))));
     }
     json::Array all;
     for (int i = 0; i < gdk_display_get_n_monitors(display); ++i) {
-        all.push_back(monitor_json(gdk_display_get_monitor(display, i)));
+        all.push_back(monitor_json(monitor_info(gdk_display_get_monitor(display, i))));
     }
     return json::Value(std::move(all));
-}
-
-// Window and webview calls may name their window; this shell has only "main".
-Status check_label(const Request& req, std::string_view key) {
-    const json::Value* label = req.args().find(key);
-    if (!label || label->is_null()) return {};
-    if (!label->is_string() || label->as_string() != "main") {
-        return err(std::string(key) + " not found: " + json::describe(*label));
-    }
-    return {};
 }
 
 }  // namespace
 
 BuiltinResult window_command(BuiltinEnv& env, std::string_view op, const Request& req) {
-    if (auto ok = check_label(req, "label"); !ok) return std::move(ok).take_error();
-    if (op == "list") return json::Value(json::Array{json::Value("main")});
     if (auto v = geometry_query(env, op)) return std::move(*v);
     if (auto v = flag_query(env, op)) return std::move(*v);
     if (op == "title") {
@@ -165,9 +137,6 @@ BuiltinResult window_command(BuiltinEnv& env, std::string_view op, const Request
     if (op == "current_monitor" || op == "primary_monitor" || op == "monitor_from_point" ||
         op == "available_monitors") {
         return monitor_query(env, op, req);
-    }
-    if (op == "activity_name" || op == "scene_identifier") {
-        return err("window " + std::string(op) + " is not supported on this platform");
     }
     if (op == "internal_toggle_maximize") {
         GtkWindow* w = env.window.window;
@@ -183,19 +152,12 @@ BuiltinResult window_command(BuiltinEnv& env, std::string_view op, const Request
 }
 
 BuiltinResult webview_command(BuiltinEnv& env, std::string_view op, const Request& req) {
-    if (auto ok = check_label(req, "label"); !ok) return std::move(ok).take_error();
     GtkWidget* view = GTK_WIDGET(env.window.view);
     int scale = gtk_widget_get_scale_factor(view);
     GtkAllocation a;
     gtk_widget_get_allocation(view, &a);
-    if (op == "list") {
-        json::Object o;
-        o.emplace("label", "main");
-        o.emplace("windowLabel", "main");
-        return json::Value(json::Array{json::Value(std::move(o))});
-    }
-    if (op == "position") return xy(a.x * scale, a.y * scale);
-    if (op == "size") return wh(a.width * scale, a.height * scale);
+    if (op == "position") return position_json(a.x * scale, a.y * scale);
+    if (op == "size") return size_json(a.width * scale, a.height * scale);
     if (op == "toggle_devtools") {
         WebKitSettings* settings = webkit_web_view_get_settings(env.window.view);
         webkit_settings_set_enable_developer_extras(settings, TRUE);

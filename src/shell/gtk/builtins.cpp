@@ -1,59 +1,36 @@
 #include <string>
 
 #include "json/writer.h"
-#include "shell/catalogue.h"
+#include "shell/builtin_dispatch.h"
+#include "shell/env_builtin_host.h"
 #include "shell/gtk/builtin_env.h"
 #include "shell/gtk/page_scripts.h"
+#include "shell/gtk/system_open.h"
 
 namespace tandrel::shell::gtk {
 
 namespace {
 
-BuiltinResult unsupported(CommandGroup group) {
-    return err(std::string(group_name(group)) + " commands are not supported on this platform");
-}
+// The built-in commands' view of this shell.
+class GtkBuiltins : public EnvBuiltinHost<BuiltinEnv> {
+public:
+    using EnvBuiltinHost::EnvBuiltinHost;
 
-// The page holds no resources of this shell, so every number is unknown.
-BuiltinResult resources_command(std::string_view op, const Request& req) {
-    if (op != "close") return err(command_not_found(req.name()));
-    auto rid = req.arg("rid");
-    if (!rid) return std::move(rid).take_error();
-    return err("resource id " + json::to_string(**rid) + " is not held by this page");
-}
-
-BuiltinResult route(BuiltinEnv& env, const Request& req) {
-    auto name = split_command_name(req.name());
-    if (!name) return err(command_not_found(req.name()));
-    switch (name->group) {
-        case CommandGroup::App:
-            return app_command(env, name->operation, req);
-        case CommandGroup::Event:
-            return event_command(env, name->operation, req);
-        case CommandGroup::Path:
-            return path_command(env, name->operation, req);
-        case CommandGroup::Resources:
-            return resources_command(name->operation, req);
-        case CommandGroup::Window:
-            return window_command(env, name->operation, req);
-        case CommandGroup::Webview:
-            return webview_command(env, name->operation, req);
-        case CommandGroup::Opener:
-            return opener_command(env, name->operation, req);
-        case CommandGroup::GlobalHotkey:
-            return hotkey_command(env, name->operation, req);
-        case CommandGroup::Image:
-        case CommandGroup::Menu:
-        case CommandGroup::Tray:
-            return unsupported(name->group);
+    BuiltinResult window_command(std::string_view op, const Request& req) override {
+        return gtk::window_command(env_, op, req);
     }
-    return err(command_not_found(req.name()));
-}
+    BuiltinResult webview_command(std::string_view op, const Request& req) override {
+        return gtk::webview_command(env_, op, req);
+    }
+    std::optional<std::filesystem::path> known_directory(std::string_view name) override {
+        return gtk::known_directory(name);
+    }
+    std::filesystem::path path_of(const std::string& text) const override { return text; }
+    Status open_url(std::string_view url) override { return system_open(std::string(url)); }
+    Status reveal_item(std::string_view path) override { return reveal_in_folder(path); }
+};
 
 }  // namespace
-
-BuiltinResult text_answer(std::string text) {
-    return json::Value(std::move(text));
-}
 
 void BuiltinEnv::callback(std::uint64_t handler, const json::Value& payload) const {
     callback_json(handler, json::to_string(payload));
@@ -69,20 +46,14 @@ void BuiltinEnv::callback_json(std::uint64_t handler, const std::string& payload
 }
 
 void BuiltinEnv::deliver(std::string_view event, const std::string& payload_json) const {
-    const std::string name = json::to_string(json::Value(std::string(event)));
     for (const auto& l : events.listeners(event)) {
-        callback_json(l.handler, "{\"event\":" + name + ",\"id\":" + std::to_string(l.event_id) +
-                                     ",\"payload\":" + payload_json + "}");
+        callback_json(l.handler, event_message(event, l.event_id, payload_json));
     }
 }
 
 void run_builtin(BuiltinEnv& env, const Request& req) {
-    auto result = route(env, req);
-    if (result) {
-        req.resolve(std::move(*result));
-    } else {
-        req.reject_text(result.error());
-    }
+    GtkBuiltins host(env);
+    shell::run_builtin(host, req);
 }
 
 }  // namespace tandrel::shell::gtk

@@ -9,26 +9,6 @@
 
 namespace tandrel::shell::windows {
 
-std::uint64_t EventListeners::listen(std::string event, std::uint64_t handler) {
-    std::uint64_t id = next_id_++;
-    listeners_.emplace(id, std::make_pair(std::move(event), handler));
-    return id;
-}
-
-void EventListeners::unlisten(std::string_view event, std::uint64_t event_id) {
-    auto it = listeners_.find(event_id);
-    if (it != listeners_.end() && it->second.first == event) listeners_.erase(it);
-}
-
-std::vector<std::pair<std::uint64_t, std::uint64_t>> EventListeners::of(
-    std::string_view event) const {
-    std::vector<std::pair<std::uint64_t, std::uint64_t>> out;
-    for (const auto& [id, l] : listeners_) {
-        if (l.first == event) out.emplace_back(id, l.second);
-    }
-    return out;
-}
-
 void ShellEnv::post(std::uint64_t generation, std::string json) const {
     post_to_main([this, generation, json = std::move(json)] {
         if (generation == page_generation) view.post_json(json);
@@ -40,11 +20,8 @@ void ShellEnv::callback(std::uint64_t handler, const std::string& payload_json) 
 }
 
 void ShellEnv::deliver(std::string_view event, const std::string& payload_json) const {
-    const std::string name = json::to_string(json::Value(std::string(event)));
-    for (const auto& [event_id, handler] : events.of(event)) {
-        callback(handler, "{\"event\":" + name + ",\"id\":" + std::to_string(event_id) +
-                              ",\"payload\":" + payload_json + "}");
-    }
+    for (const auto& l : events.listeners(event))
+        callback(l.handler, event_message(event, l.event_id, payload_json));
 }
 
 namespace {

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -11,6 +10,7 @@
 #include "context/app_context.h"
 #include "json/value.h"
 #include "shell/app.h"
+#include "shell/event_registry.h"
 #include "shell/request.h"
 
 namespace tandrel::shell::windows {
@@ -19,21 +19,6 @@ class MainWindow;
 class BrowserView;
 class WinHotkeyService;
 
-// The page's event listeners: which page callback hears which event. Main thread only;
-// emptied whenever the window loads another document.
-class EventListeners {
-public:
-    std::uint64_t listen(std::string event, std::uint64_t handler);
-    void unlisten(std::string_view event, std::uint64_t event_id);
-    // (event id, handler) of every listener of event, oldest first.
-    std::vector<std::pair<std::uint64_t, std::uint64_t>> of(std::string_view event) const;
-    void clear() { listeners_.clear(); }
-
-private:
-    std::map<std::uint64_t, std::pair<std::string, std::uint64_t>> listeners_;  // by event id
-    std::uint64_t next_id_ = 1;
-};
-
 // What the bridge and the built-in commands work on. Main thread only.
 struct ShellEnv {
     App& app;
@@ -41,7 +26,7 @@ struct ShellEnv {
     MainWindow& window;
     BrowserView& view;
     WinHotkeyService& hotkeys;
-    EventListeners events;
+    EventRegistry events;               // emptied whenever the window loads another document
     std::uint64_t page_generation = 0;  // bumped by every document the window loads
 
     // Posts to the page's channel while the document that asked is still shown.

@@ -10,6 +10,7 @@
 
 #include "context/app_context.h"
 #include "platform/windows/wide.h"
+#include "shell/posted_event_sink.h"
 #include "shell/windows/bridge_script.h"
 #include "shell/windows/browser_view.h"
 #include "shell/windows/launch_secret.h"
@@ -26,20 +27,7 @@ namespace tandrel::shell::windows {
 namespace {
 
 // App::emit from any thread: the event reaches the page's listeners on the main thread.
-class EventSinkOnMain : public EventSink {
-public:
-    void attach(ShellEnv* env) { env_ = env; }
-    Status emit(std::string_view event, std::string payload_json) override {
-        if (!env_) return err("no page to send " + std::string(event) + " to");
-        post_to_main([env = env_, event = std::string(event), payload = std::move(payload_json)] {
-            env->deliver(event, payload);
-        });
-        return {};
-    }
-
-private:
-    ShellEnv* env_ = nullptr;
-};
+using EventSinkOnMain = PostedEventSink<ShellEnv, post_to_main>;
 
 // Everything that lives while the loop runs, torn down in reverse order.
 struct Shell {

@@ -1,27 +1,27 @@
 #include "shell/builtin_args.h"
-#include "shell/gtk/builtin_env.h"
-#include "shell/gtk/system_open.h"
+#include "shell/builtin_dispatch.h"
 #include "shell/permissions.h"
 
-namespace tandrel::shell::gtk {
+namespace tandrel::shell {
 
 namespace {
 
-BuiltinResult open_url(BuiltinEnv& env, const Request& req) {
+// Only URLs inside the granted scope, and never with a program the page names.
+BuiltinResult open_url(BuiltinHost& host, const Request& req) {
     auto url = req.arg_string("url");
     if (!url) return std::move(url).take_error();
     auto with = arg_optional_string(req, "with");
     if (!with) return std::move(with).take_error();
     std::optional<std::string_view> program;
     if (*with) program = **with;
-    auto in_scope = check_open_url(env.context.permissions.grants, *url, program);
+    auto in_scope = check_open_url(host.context().permissions.grants, *url, program);
     if (!in_scope) return std::move(in_scope).take_error();
-    if (auto opened = system_open(*url); !opened) return std::move(opened).take_error();
+    if (auto opened = host.open_url(*url); !opened) return std::move(opened).take_error();
     return json::Value();
 }
 
-// Takes "paths" (a list) or "path" (one).
-BuiltinResult reveal(const Request& req) {
+// Takes "paths" (a list) or "path" (one); no scope applies.
+BuiltinResult reveal(BuiltinHost& host, const Request& req) {
     std::vector<std::string> paths;
     if (req.args().find("paths")) {
         auto list = arg_strings(req, "paths");
@@ -33,17 +33,17 @@ BuiltinResult reveal(const Request& req) {
         paths.push_back(std::move(*one));
     }
     for (const auto& p : paths) {
-        if (auto shown = reveal_in_folder(p); !shown) return std::move(shown).take_error();
+        if (auto shown = host.reveal_item(p); !shown) return std::move(shown).take_error();
     }
     return json::Value();
 }
 
 }  // namespace
 
-BuiltinResult opener_command(BuiltinEnv& env, std::string_view op, const Request& req) {
-    if (op == "open_url") return open_url(env, req);
-    if (op == "reveal_item_in_dir") return reveal(req);
+BuiltinResult opener_command(BuiltinHost& host, std::string_view op, const Request& req) {
+    if (op == "open_url") return open_url(host, req);
+    if (op == "reveal_item_in_dir") return reveal(host, req);
     return err(command_not_found(req.name()));
 }
 
-}  // namespace tandrel::shell::gtk
+}  // namespace tandrel::shell

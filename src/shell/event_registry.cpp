@@ -1,6 +1,8 @@
-#include "shell/gtk/event_registry.h"
+#include "shell/event_registry.h"
 
-namespace tandrel::shell::gtk {
+#include "json/writer.h"
+
+namespace tandrel::shell {
 
 std::uint64_t EventRegistry::listen(std::string event, std::uint64_t handler) {
     std::uint64_t id = next_id_++;
@@ -23,4 +25,10 @@ std::vector<EventRegistry::Listening> EventRegistry::listeners(std::string_view 
     return out;
 }
 
-}  // namespace tandrel::shell::gtk
+std::string event_message(std::string_view event, std::uint64_t event_id,
+                          const std::string& payload_json) {
+    return "{\"event\":" + json::to_string(json::Value(std::string(event))) +
+           ",\"id\":" + std::to_string(event_id) + ",\"payload\":" + payload_json + "}";
+}
+
+}  // namespace tandrel::shell

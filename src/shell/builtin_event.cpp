@@ -1,8 +1,8 @@
 #include "json/writer.h"
 #include "shell/builtin_args.h"
-#include "shell/gtk/builtin_env.h"
+#include "shell/builtin_dispatch.h"
 
-namespace tandrel::shell::gtk {
+namespace tandrel::shell {
 
 namespace {
 
@@ -42,31 +42,31 @@ bool targets_main(const json::Value& target) {
 
 }  // namespace
 
-BuiltinResult event_command(BuiltinEnv& env, std::string_view op, const Request& req) {
+BuiltinResult event_command(BuiltinHost& host, std::string_view op, const Request& req) {
     auto event = event_name(req);
     if (!event) return std::move(event).take_error();
     if (op == "listen") {
         auto handler = arg_u64(req, "handler");
         if (!handler) return std::move(handler).take_error();
-        return json::Value::u64(env.events.listen(*event, *handler));
+        return json::Value::u64(host.events().listen(*event, *handler));
     }
     if (op == "unlisten") {
         auto id = arg_u64(req, "eventId");
         if (!id) return std::move(id).take_error();
-        env.events.unlisten(*event, *id);
+        host.events().unlisten(*event, *id);
         return json::Value();
     }
     if (op == "emit") {
-        env.deliver(*event, optional_payload(req));
+        host.deliver(*event, optional_payload(req));
         return json::Value();
     }
     if (op == "emit_to") {
         auto target = req.arg("target");
         if (!target) return std::move(target).take_error();
-        if (targets_main(**target)) env.deliver(*event, optional_payload(req));
+        if (targets_main(**target)) host.deliver(*event, optional_payload(req));
         return json::Value();
     }
     return err(command_not_found(req.name()));
 }
 
-}  // namespace tandrel::shell::gtk
+}  // namespace tandrel::shell
