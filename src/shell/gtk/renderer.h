@@ -17,7 +17,7 @@ bool software_rendering_only(const std::string& dri_dir = "/dev/dri");
 // set stays as the user set it.
 class HiddenGl {
 public:
-    // While the process is still single-threaded, before the display is opened.
+    // Before the display is opened, while no thread that reads the environment runs yet.
     explicit HiddenGl(bool hide);
     ~HiddenGl();
     HiddenGl(const HiddenGl&) = delete;
