@@ -270,11 +270,27 @@ void BM_StartupTandrel(benchmark::State& state) {
     run_startup(state, TANDREL_BINARY);
 }
 
-// Interleaved pairs would be fairer still; alternating the two benchmarks twice keeps the
-// machine's drift out of the comparison well enough.
-BENCHMARK(BM_StartupBareWindow)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_StartupTandrel)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_StartupBareWindow)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_StartupTandrel)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+// Another build of the host, named by STARTUP_BENCH_OTHER, measured beside this one: a
+// before/after comparison in one run.
+void BM_StartupOtherBuild(benchmark::State& state) {
+    run_startup(state, std::getenv("STARTUP_BENCH_OTHER"));
+}
+
+// Interleaved pairs would be fairer still; alternating the benchmarks twice keeps the machine's
+// drift out of the comparison well enough.
+void add(const char* name, void (*fn)(benchmark::State&)) {
+    benchmark::RegisterBenchmark(name, fn)->UseManualTime()->Iterations(5)->Unit(
+        benchmark::kMillisecond);
+}
+
+int register_rounds() {
+    for (int round = 0; round < 2; ++round) {
+        add("BM_StartupBareWindow", BM_StartupBareWindow);
+        if (std::getenv("STARTUP_BENCH_OTHER")) add("BM_StartupOtherBuild", BM_StartupOtherBuild);
+        add("BM_StartupTandrel", BM_StartupTandrel);
+    }
+    return 0;
+}
+[[maybe_unused]] const int registered = register_rounds();
 
 }  // namespace
