@@ -13,7 +13,8 @@ bool software_rendering_only(const std::string& dri_dir = "/dev/dri");
 // display and WebKit probes EGL when it makes the view, and each probe maps Mesa's software
 // renderer (some 50 MB resident) for good. The web process keeps its GL (WebGL, canvas).
 // Both probes read their variable once, so the host sets it only around them: the web
-// process and everything started later see the environment as it was. A variable the user
+// process and everything started later see the environment as it was (WebKit's network
+// process, started with the view and never drawing, sees the EGL one). A variable the user
 // set stays as the user set it.
 class HiddenGl {
 public:
