@@ -100,12 +100,6 @@ pid_t launch(const std::string& program, const fs::path& home) {
     return pid;
 }
 
-void finish(pid_t pid) {
-    kill(pid, SIGTERM);
-    int status = 0;
-    waitpid(pid, &status, 0);
-}
-
 struct ProcInfo {
     pid_t parent = 0;
     std::string name;
@@ -188,6 +182,44 @@ Memory memory_of(pid_t root) {
     return m;
 }
 
+std::vector<pid_t> descendants(pid_t root) {
+    auto all = processes();
+    std::vector<pid_t> below;
+    for (const auto& [pid, info] : all) {
+        pid_t p = info.parent;
+        while (p > 1 && p != root) {
+            auto it = all.find(p);
+            p = it == all.end() ? 0 : it->second.parent;
+        }
+        if (p == root) below.push_back(pid);
+    }
+    return below;
+}
+
+// A zombie is gone for our purpose: whoever adopted it reaps it in its own time.
+bool alive(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line)) return false;
+    auto close = line.rfind(')');
+    return close != std::string::npos && close + 2 < line.size() && line[close + 2] != 'Z';
+}
+
+// The WebKit helpers outlive the host for a moment and still write into its folders; the next
+// round starts only once they are gone.
+void finish(pid_t pid) {
+    auto helpers = descendants(pid);
+    kill(pid, SIGTERM);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    auto until = Clock::now() + std::chrono::seconds(10);
+    for (pid_t helper : helpers) {
+        while (alive(helper) && Clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (alive(helper)) kill(helper, SIGKILL);
+    }
+}
+
 void run_startup(benchmark::State& state, const std::string& program) {
     if (!std::getenv("DISPLAY")) {
         state.SkipWithError("needs an X display");
@@ -217,7 +249,8 @@ void run_startup(benchmark::State& state, const std::string& program) {
         sum.add(memory_of(pid));
         ++rounds;
         finish(pid);
-        fs::remove_all(home);
+        std::error_code ec;
+        fs::remove_all(home, ec);
     }
     if (rounds == 0) return;
     state.counters["host_MB"] = sum.host / rounds;
@@ -237,11 +270,27 @@ void BM_StartupTandrel(benchmark::State& state) {
     run_startup(state, TANDREL_BINARY);
 }
 
-// Interleaved pairs would be fairer still; alternating the two benchmarks twice keeps the
-// machine's drift out of the comparison well enough.
-BENCHMARK(BM_StartupBareWindow)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_StartupTandrel)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_StartupBareWindow)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_StartupTandrel)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+// Another build of the host, named by STARTUP_BENCH_OTHER, measured beside this one: a
+// before/after comparison in one run.
+void BM_StartupOtherBuild(benchmark::State& state) {
+    run_startup(state, std::getenv("STARTUP_BENCH_OTHER"));
+}
+
+// Interleaved pairs would be fairer still; alternating the benchmarks twice keeps the machine's
+// drift out of the comparison well enough.
+void add(const char* name, void (*fn)(benchmark::State&)) {
+    benchmark::RegisterBenchmark(name, fn)->UseManualTime()->Iterations(5)->Unit(
+        benchmark::kMillisecond);
+}
+
+int register_rounds() {
+    for (int round = 0; round < 2; ++round) {
+        add("BM_StartupBareWindow", BM_StartupBareWindow);
+        if (std::getenv("STARTUP_BENCH_OTHER")) add("BM_StartupOtherBuild", BM_StartupOtherBuild);
+        add("BM_StartupTandrel", BM_StartupTandrel);
+    }
+    return 0;
+}
+[[maybe_unused]] const int registered = register_rounds();
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <map>
 #include <set>
 #include <sstream>
 
@@ -499,6 +500,66 @@ TEST_F(HostTest, WindowHasItsSizeKeepsItsMinimumAndIsPhotographed) {
         return s && s->width >= 880 && s->height >= 600;
     })) << "shrunk to "
         << window_size(id)->width << "x" << window_size(id)->height;
+}
+
+// The process below root (a WebKit helper, also when a sandbox launcher sits between) whose
+// name starts with prefix, or 0.
+pid_t descendant_named(pid_t root, const std::string& prefix) {
+    std::map<pid_t, std::pair<pid_t, std::string>> all;  // pid: parent, name
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+        pid_t pid = std::atoi(entry.path().filename().c_str());
+        if (pid <= 0) continue;
+        std::string stat = read_file(entry.path() / "stat");
+        auto open = stat.find('('), close = stat.rfind(')');
+        if (open == std::string::npos || close == std::string::npos || close + 4 > stat.size())
+            continue;
+        all[pid] = {std::atoi(stat.c_str() + close + 4),  // ") S <ppid>"
+                    stat.substr(open + 1, close - open - 1)};
+    }
+    for (const auto& [pid, info] : all) {
+        if (!info.second.starts_with(prefix)) continue;
+        for (pid_t p = info.first; p > 1; p = all.contains(p) ? all[p].first : 0)
+            if (p == root) return pid;
+    }
+    return 0;
+}
+
+std::set<std::string> environment_names(pid_t pid) {
+    std::istringstream in(read_file("/proc/" + std::to_string(pid) + "/environ"));
+    std::set<std::string> names;
+    for (std::string kv; std::getline(in, kv, '\0');)
+        names.insert(kv.substr(0, kv.find('=')));
+    return names;
+}
+
+bool machine_has_gpu() {
+    const char* forced = std::getenv("LIBGL_ALWAYS_SOFTWARE");
+    if (forced && *forced && std::string(forced) != "0") return false;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator("/dev/dri", ec))
+        if (entry.path().filename().string().starts_with("renderD")) return true;
+    return false;
+}
+
+// Without a GPU the window's own process leaves GL to the web process, and the HTTP library
+// waits for the first request; the page still draws with WebGL, and the web process gets the
+// environment as it was.
+TEST_F(HostTest, WindowProcessLoadsNoRendererOrHttpLibraryAndThePageKeepsItsGl) {
+    start("webgl.html");
+    json ready = report("ready");
+    EXPECT_EQ(ready, json({{"webgl", true}, {"pixel", {0, 255, 0, 255}}}));
+
+    const std::string maps = read_file("/proc/" + std::to_string(host_->pid()) + "/maps");
+    EXPECT_EQ(maps.find("libcurl"), std::string::npos);
+    if (!machine_has_gpu()) {
+        for (const char* lib : {"_dri.so", "libLLVM", "libGLX_mesa", "libEGL_mesa"})
+            EXPECT_EQ(maps.find(lib), std::string::npos) << lib;
+    }
+    pid_t web = descendant_named(host_->pid(), "WebKitWebProces");
+    ASSERT_NE(web, 0);
+    auto names = environment_names(web);
+    EXPECT_FALSE(names.contains("GDK_GL"));
+    EXPECT_FALSE(names.contains("__EGL_VENDOR_LIBRARY_FILENAMES"));
 }
 
 }  // namespace

@@ -70,6 +70,7 @@ public:
     // Ends the process (SIGTERM, then SIGKILL) and returns its exit status.
     int stop();
     bool alive();
+    pid_t pid() const { return pid_; }
     std::string stderr_text() const;
 
 private:

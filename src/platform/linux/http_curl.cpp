@@ -1,27 +1,21 @@
-#include <curl/curl.h>
-
 #include <algorithm>
 #include <cctype>
 #include <memory>
-#include <mutex>
 
 #include "platform/http_transfer.h"
+#include "platform/linux/curl_library.h"
 
 namespace tandrel::platform {
 namespace {
 
+// Only made after curl_library() has succeeded.
 struct EasyDeleter {
-    void operator()(CURL* c) const { curl_easy_cleanup(c); }
+    void operator()(CURL* c) const { curl_library()->easy_cleanup(c); }
 };
 struct ListDeleter {
-    void operator()(curl_slist* l) const { curl_slist_free_all(l); }
+    void operator()(curl_slist* l) const { curl_library()->slist_free_all(l); }
 };
 using HeaderList = std::unique_ptr<curl_slist, ListDeleter>;
-
-void global_init() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
 
 // curl reads "name:" with only blanks after it as "drop this header"; "name;" sends the header
 // with an empty value, which is what a blank value means on the wire (blanks around a value
@@ -31,10 +25,10 @@ std::string header_line(const HttpField& h) {
     return blank ? h.name + ";" : h.name + ": " + h.value;
 }
 
-HeaderList header_list(const std::vector<HttpField>& headers) {
+HeaderList header_list(const CurlLibrary& curl, const std::vector<HttpField>& headers) {
     HeaderList list;
     auto append = [&](const std::string& line) {
-        curl_slist* next = curl_slist_append(list.get(), line.c_str());
+        curl_slist* next = curl.slist_append(list.get(), line.c_str());
         if (next == nullptr) return;
         list.release();
         list.reset(next);
@@ -88,44 +82,49 @@ size_t on_body(char* data, size_t size, size_t count, void* user) {
     return size * count;
 }
 
-void set_options(CURL* c, const HttpHop& hop, curl_slist* headers, Received& r) {
-    curl_easy_setopt(c, CURLOPT_URL, hop.url.c_str());
-    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(c, CURLOPT_VERBOSE, 0L);  // headers carry API keys
-    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
+void set_options(const CurlLibrary& curl, CURL* c, const HttpHop& hop, curl_slist* headers,
+                 Received& r) {
+    // Through the pointer libcurl's type-checking macro is gone: every value below has exactly
+    // the type its option takes (long, pointer, curl_off_t, callback).
+    auto set = curl.easy_setopt;
+    set(c, CURLOPT_URL, hop.url.c_str());
+    set(c, CURLOPT_NOSIGNAL, 1L);
+    set(c, CURLOPT_VERBOSE, 0L);  // headers carry API keys
+    set(c, CURLOPT_PROTOCOLS_STR, "http,https");
+    set(c, CURLOPT_FOLLOWLOCATION, 0L);
     // A proxy's answer to CONNECT is no reply of the service.
-    curl_easy_setopt(c, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+    set(c, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
     if (hop.post) {
-        curl_easy_setopt(c, CURLOPT_POST, 1L);
-        curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(hop.body.size()));
-        curl_easy_setopt(c, CURLOPT_POSTFIELDS, hop.body.data());
+        set(c, CURLOPT_POST, 1L);
+        set(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(hop.body.size()));
+        set(c, CURLOPT_POSTFIELDS, hop.body.data());
     }
-    curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers);
-    curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, on_header);
-    curl_easy_setopt(c, CURLOPT_HEADERDATA, &r);
-    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, on_body);
-    curl_easy_setopt(c, CURLOPT_WRITEDATA, &r);
-    if (!hop.ca_file.empty()) curl_easy_setopt(c, CURLOPT_CAINFO, hop.ca_file.c_str());
+    set(c, CURLOPT_HTTPHEADER, headers);
+    set(c, CURLOPT_HEADERFUNCTION, on_header);
+    set(c, CURLOPT_HEADERDATA, &r);
+    set(c, CURLOPT_WRITEFUNCTION, on_body);
+    set(c, CURLOPT_WRITEDATA, &r);
+    if (!hop.ca_file.empty()) set(c, CURLOPT_CAINFO, hop.ca_file.c_str());
 }
 
 }  // namespace
 
 std::variant<HopReply, HopFailure> http_transfer(const HttpHop& hop) {
-    global_init();
-    std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
-    HeaderList headers = header_list(hop.headers);
+    const CurlLibrary* curl = curl_library();
+    if (curl == nullptr) return HopFailure::NoReply;
+    std::unique_ptr<CURL, EasyDeleter> easy(curl->easy_init());
+    HeaderList headers = header_list(*curl, hop.headers);
     if (!easy || !headers) return HopFailure::NoReply;
 
     Received r;
-    set_options(easy.get(), hop, headers.get(), r);
-    const bool ok = curl_easy_perform(easy.get()) == CURLE_OK;
+    set_options(*curl, easy.get(), hop, headers.get(), r);
+    const bool ok = curl->easy_perform(easy.get()) == CURLE_OK;
     // libcurl takes a head cut off by the peer closing as complete: without its blank line no
     // reply arrived, whatever libcurl says.
     if (!r.head_done) return HopFailure::NoReply;
     if (!ok) return HopFailure::BodyCut;
     HopReply reply;
-    curl_easy_getinfo(easy.get(), CURLINFO_RESPONSE_CODE, &reply.status);
+    curl->easy_getinfo(easy.get(), CURLINFO_RESPONSE_CODE, &reply.status);
     reply.body = std::move(r.body);
     reply.location = std::move(r.location);
     return reply;

@@ -15,6 +15,7 @@
 #include "shell/gtk/main_window.h"
 #include "shell/gtk/page_bridge.h"
 #include "shell/gtk/page_scripts.h"
+#include "shell/gtk/renderer.h"
 #include "shell/gtk/x11_hotkeys.h"
 
 namespace tandrel::shell::gtk {
@@ -31,9 +32,10 @@ struct Shell {
     ShellSetup setup;
 };
 
-ViewOptions view_options(const context::AppContext& ctx, const ShellSetup& setup) {
+ViewOptions view_options(const context::AppContext& ctx, const ShellSetup& setup, bool software) {
     std::string id = ctx.description.identifier;
     ViewOptions o;
+    o.software_rendering = software;
     o.data_dir = std::string(g_get_user_data_dir()) + "/" + id + "/webview";
     o.cache_dir = std::string(g_get_user_cache_dir()) + "/" + id + "/webview";
     const auto& source = ctx.description.dev_server_url;
@@ -65,9 +67,10 @@ bool drain_tasks(App& app) {
     return app.runtime().running() == 0;
 }
 
-Status open_window(Shell& shell, const context::AppContext& ctx) {
+Status open_window(Shell& shell, const context::AppContext& ctx, bool software, HiddenGl& hidden) {
     const auto& settings = ctx.main_window();
-    auto window = create_main_window(settings, view_options(ctx, shell.setup));
+    auto window = create_main_window(settings, view_options(ctx, shell.setup, software));
+    hidden.restore_egl();
     if (!window) return err("Failed to setup app: " + window.error());
     shell.env.reset(new BuiltinEnv{*shell.app, ctx, *window, *shell.hotkeys, {}, 0});
     shell.sink.attach(shell.env.get());
@@ -95,7 +98,11 @@ void keep_caches_in_own_folder(const context::AppContext& ctx) {
 
 Status GtkBackend::run(ShellSetup setup, const context::AppContext& ctx) {
     keep_caches_in_own_folder(ctx);
-    if (!gtk_init_check(nullptr, nullptr)) return err("cannot open the display");
+    const bool software = software_rendering_only();
+    HiddenGl hidden(software);
+    const bool opened = gtk_init_check(nullptr, nullptr);
+    hidden.restore_gdk();
+    if (!opened) return err("cannot open the display");
     mark_main_thread();
     GdkDisplay* display = gdk_display_get_default();
     if (!GDK_IS_X11_DISPLAY(display)) return err("the shell needs an X11 display");
@@ -112,7 +119,7 @@ Status GtkBackend::run(ShellSetup setup, const context::AppContext& ctx) {
     }
     if (shell->setup.manage) shell->setup.manage(*shell->app);
 
-    if (auto opened = open_window(*shell, ctx); !opened) return opened;
+    if (auto window = open_window(*shell, ctx, software, hidden); !window) return window;
     g_idle_add(run_setup_hook, shell.get());
     gtk_main();
 

@@ -3,7 +3,6 @@
 #include <cstdio>
 
 #include "shell/gtk/page_scripts.h"
-#include "shell/gtk/renderer.h"
 
 namespace tandrel::shell::gtk {
 
@@ -77,7 +76,7 @@ WebKitWebView* make_view(const context::WindowSettings& s, const ViewOptions& o,
     WebKitSettings* settings = webkit_settings_new();
     // Compositing on a software renderer costs the web process a third of its memory and
     // shows nothing more; with a GPU, WebKit's own policy stays.
-    if (software_rendering_only()) {
+    if (o.software_rendering) {
         webkit_settings_set_hardware_acceleration_policy(settings,
                                                          WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
     }

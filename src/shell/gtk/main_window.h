@@ -21,9 +21,10 @@ struct MainWindow {
 struct ViewOptions {
     std::string data_dir;  // the browser view's storage
     std::string cache_dir;
-    std::string page_script;    // the page's world
-    std::string relay_script;   // the bridge's world
-    std::string local_pattern;  // the documents that get both scripts
+    std::string page_script;          // the page's world
+    std::string relay_script;         // the bridge's world
+    std::string local_pattern;        // the documents that get both scripts
+    bool software_rendering = false;  // no GPU: see software_rendering_only
 };
 
 // Builds the window from its settings (title, sizes, background, focus) with its browser view.
