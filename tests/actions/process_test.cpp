@@ -1,4 +1,7 @@
 #include "platform/process.h"
+#include "platform/linux/child_environment.h"
+
+#include <stdlib.h>
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -29,6 +32,17 @@ TEST(RunProcess, PassesEveryArgumentUnchangedWithoutAShell) {
     ASSERT_TRUE(r.ok()) << r.error();
     EXPECT_EQ(r->out, "a b|$HOME|'\"|*||x;y|\n|");
     EXPECT_EQ(r->exit_code, 0);
+}
+
+TEST(RunProcess, ChildrenGetTheUsersEnvironmentWithoutTheHostOnlyVariables) {
+    ASSERT_EQ(setenv("TANDREL_TEST_USER_VAR", "kept", 1), 0);
+    set_host_only_variable("TANDREL_TEST_HOST_VAR", "host");
+    ASSERT_STREQ(getenv("TANDREL_TEST_HOST_VAR"), "host");
+    auto r = run_process("sh", {"-c",
+                                "printf '%s|%s' \"$TANDREL_TEST_USER_VAR\" "
+                                "\"${TANDREL_TEST_HOST_VAR-unset}\""});
+    ASSERT_TRUE(r.ok()) << r.error();
+    EXPECT_EQ(r->out, "kept|unset");
 }
 
 TEST(RunProcess, CollectsLargeOutputOnBothStreamsWithoutDeadlock) {

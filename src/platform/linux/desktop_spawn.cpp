@@ -9,8 +9,7 @@
 #include <thread>
 
 #include "platform/files.h"
-
-extern char** environ;
+#include "platform/linux/child_environment.h"
 
 namespace tandrel::platform {
 
@@ -32,8 +31,9 @@ Result<std::optional<int>> spawn_detached(const std::vector<std::string>& argv,
     for (const auto& a : argv)
         args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
+    std::vector<char*> env = child_environment();
     pid_t pid = 0;
-    int rc = ::posix_spawnp(&pid, argv[0].c_str(), &fa, &attr, args.data(), environ);
+    int rc = ::posix_spawnp(&pid, argv[0].c_str(), &fa, &attr, args.data(), env.data());
     posix_spawnattr_destroy(&attr);
     posix_spawn_file_actions_destroy(&fa);
     if (rc != 0) return err(os_error_text(rc));

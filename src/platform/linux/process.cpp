@@ -10,9 +10,8 @@
 #include <cstring>
 
 #include "platform/files.h"
+#include "platform/linux/child_environment.h"
 #include "platform/process.h"
-
-extern char** environ;
 
 namespace tandrel::platform {
 
@@ -166,8 +165,9 @@ Result<ProcessOutput> run_process(const std::string& program, const std::vector<
         argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
 
+    std::vector<char*> env = child_environment();
     pid_t pid = 0;
-    int rc = ::posix_spawnp(&pid, program.c_str(), &fa.fa, nullptr, argv.data(), environ);
+    int rc = ::posix_spawnp(&pid, program.c_str(), &fa.fa, nullptr, argv.data(), env.data());
     if (rc != 0) return err(os_error_text(rc));
     out.write.reset();
     errp.write.reset();

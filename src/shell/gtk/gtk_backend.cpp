@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "context/app_context.h"
+#include "platform/linux/child_environment.h"
 #include "shell/gtk/gtk_event_sink.h"
 #include "shell/gtk/main_thread.h"
 #include "shell/gtk/main_window.h"
@@ -83,15 +84,16 @@ Status open_window(Shell& shell, const context::AppContext& ctx, bool software, 
     return {};
 }
 
-// Mesa keeps its shader cache in the user's cache folder; keep it in ours instead, unless the
-// user chose a place. Set before any thread or web process starts, so all of them see it.
-// Mesa does not create the folder itself and complains at every start when it is missing.
+// Mesa keeps its shader cache in the user's cache folder; keep ours in our own folder instead,
+// unless the user chose a place. Set before any thread or web process starts, so all of them
+// see it; programs that actions start keep their own caches. Mesa does not create the folder
+// itself and complains at every start when it is missing.
 void keep_caches_in_own_folder(const context::AppContext& ctx) {
     if (g_getenv("MESA_SHADER_CACHE_DIR")) return;
     std::string dir =
         std::string(g_get_user_cache_dir()) + "/" + ctx.description.identifier + "/mesa";
     g_mkdir_with_parents(dir.c_str(), 0700);
-    g_setenv("MESA_SHADER_CACHE_DIR", dir.c_str(), TRUE);
+    platform::set_host_only_variable("MESA_SHADER_CACHE_DIR", dir.c_str());
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/linux/child_environment.h"
+
 namespace tandrel::shell::gtk {
 
 Status system_open(const std::string& target) {
@@ -13,8 +15,9 @@ Status system_open(const std::string& target) {
     gchar* argv[] = {const_cast<gchar*>("xdg-open"), const_cast<gchar*>(target.c_str()), nullptr};
     GError* error = nullptr;
     // Without DO_NOT_REAP the child is reaped for us, so no zombie is left behind.
+    std::vector<char*> env = platform::child_environment();
     gboolean ok = g_spawn_async(
-        nullptr, argv, nullptr,
+        nullptr, argv, env.data(),
         GSpawnFlags(G_SPAWN_SEARCH_PATH | G_SPAWN_STDOUT_TO_DEV_NULL | G_SPAWN_STDERR_TO_DEV_NULL),
         nullptr, nullptr, nullptr, &error);
     if (ok) return {};
