@@ -76,6 +76,34 @@ inline std::size_t skip_blanks(std::string_view s, std::size_t i) {
     return i;
 }
 
+inline bool blank_byte(char c) {
+    return c == ' ' || c == '\n' || c == '\t' || c == '\r';
+}
+
+// The first index at or after i whose byte is not JSON white space; s.size() when there is
+// none. A line end and the next line's indentation mostly fit in one 16-byte step.
+inline std::size_t skip_space(std::string_view s, std::size_t i) {
+    const char* p = s.data();
+    const std::size_t n = s.size();
+#ifdef TANDREL_JSON_SSE2
+    for (; i + 16 <= n; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        const __m128i ws = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')),
+                                                     _mm_cmpeq_epi8(v, _mm_set1_epi8('\n'))),
+                                        _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\t')),
+                                                     _mm_cmpeq_epi8(v, _mm_set1_epi8('\r'))));
+        if (const auto other = ~static_cast<unsigned>(_mm_movemask_epi8(ws)) & 0xffffu)
+            return i + static_cast<std::size_t>(std::countr_zero(other));
+    }
+    while (i < n && blank_byte(p[i]))
+        ++i;
+#else
+    while (i < n && blank_byte(p[i]))
+        if (p[i++] == '\n') i = skip_blanks(s, i);
+#endif
+    return i;
+}
+
 // Eight bytes at a time: whether any byte of a word is a control character, a quote or a
 // backslash (optionally also any byte >= 0x80). Exact for the question "any?".
 inline bool plain_word(const char* p, bool ascii_only) {

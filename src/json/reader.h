@@ -7,6 +7,7 @@
 
 #include "common/result.h"
 #include "json/bytes.h"
+#include "json/try.h"
 #include "json/value.h"
 
 namespace tandrel::json {
@@ -25,22 +26,17 @@ public:
 
     // Skips white space; the next byte, or -1 at the end of the text.
     int peek() {
-        while (i_ < s_.size()) {
-            const char c = s_[i_];
-            if (c != ' ' && c != '\n' && c != '\t' && c != '\r')
-                return static_cast<unsigned char>(c);
-            ++i_;
-            if (c == '\n') i_ = skip_blanks(s_, i_);  // indentation, a word at a time
+        if (i_ < s_.size()) {
+            const auto c = static_cast<unsigned char>(s_[i_]);
+            if (c > ' ') return c;
         }
-        return -1;
+        return peek_after_space();
     }
 
     // At "{": whether the object's first key is written exactly as `quoted`, quotes included.
     bool first_key_is(std::string_view quoted) const {
-        std::size_t j = i_ + 1;
-        while (j < s_.size() && (s_[j] == ' ' || s_[j] == '\n' || s_[j] == '\t' || s_[j] == '\r'))
-            ++j;
-        return s_.substr(j, quoted.size()) == quoted;
+        const std::size_t j = skip_space(s_, i_ + 1);
+        return j + quoted.size() <= s_.size() && same_text(s_.substr(j, quoted.size()), quoted);
     }
 
     // At a string's opening quote: when the string is written as exactly `plain` between
@@ -61,12 +57,21 @@ public:
     // Gives a failed status the current position now.
     Status here(Status s) const;
     // Marks a failed status as still lacking a position.
-    Status defer(Status s);
+    Status defer(Status s) {
+        if (!s.ok()) unstamped_ = true;
+        return s;
+    }
     // Adds the current position to a failure marked by defer().
     Status stamp(Status s);
 
     // Scalars at the next byte (white space already skipped by peek()).
-    Status string(std::string& out);
+    // An escaped string is decoded straight into `out`.
+    Status string(std::string& out) {
+        std::string_view v;
+        TANDREL_TRY(scan_string(v, out));
+        if (v.data() != out.data()) out.assign(v.data(), v.size());
+        return {};
+    }
     Result<std::string_view> key();  // valid until the next string is read
     Result<Number> number();
     Status literal(std::string_view word);
@@ -76,30 +81,88 @@ public:
     Error invalid_type(std::string_view expected);
 
     // Typed scalars: the value here must be of the expected type.
-    Status read_string(std::string& out, std::string_view expected);
+    Status read_string(std::string& out, std::string_view expected) {
+        if (peek() == '"') return string(out);
+        return invalid_type(expected);
+    }
     Status read_bool(bool& out, std::string_view expected);
     Result<Number> read_number(std::string_view expected);
 
     // Containers. enter() consumes the "[" or "{" at the next byte.
-    Status enter();
+    Status enter() {
+        if (depth_ + 1 >= kMaxDepth) return error_next("recursion limit exceeded");
+        ++depth_;
+        ++i_;
+        return {};
+    }
     void leave() { --depth_; }
     // True when an element follows (placed at it); false at "]", which is left unread.
-    Result<bool> next_element(bool& first);
+    Result<bool> next_element(bool& first) {
+        int c = peek();
+        if (!first && c == ',') {
+            ++i_;
+            if (peek() != ']') return true;
+            return error_next("trailing comma");
+        }
+        if (first && c != ']' && c >= 0) {
+            first = false;
+            return true;
+        }
+        return element_start(c);
+    }
     // True when a member follows (placed at its key); false at "}", left unread.
-    Result<bool> next_member(bool& first);
-    Status colon();
-    // Consume the closing bracket; a failure of the body marked by defer() is stamped after
-    // the attempt to finish.
-    Status finish_object(Status body);
-    Status finish_array(Status body);
+    Result<bool> next_member(bool& first) {
+        int c = peek();
+        if (!first && c == ',') {
+            ++i_;
+            if (peek() == '"') return true;
+            return member_after_comma();
+        }
+        if (first && c == '"') {
+            first = false;
+            return true;
+        }
+        return member_start(c, first);
+    }
+    Status colon() {
+        if (peek() == ':') {
+            ++i_;
+            return {};
+        }
+        return colon_failed();
+    }
+    // Consume the closing bracket; a failure of the body (taken from `body`) marked by defer()
+    // is stamped after the attempt to finish.
+    Status finish_object(Status& body) {
+        if (!body.ok()) return object_failed(std::move(body));
+        if (peek() == '}') ++i_;
+        return {};
+    }
+    Status finish_array(Status& body) {
+        if (!body.ok()) return array_failed(std::move(body));
+        if (peek() == ']') {
+            ++i_;
+            return {};
+        }
+        return end_array();
+    }
 
     // After the document: only white space may follow.
     Status end_of_document();
 
 private:
     Error at(std::string_view text, std::size_t index) const;
+    int peek_after_space();
     Status end_array();
+    // The rarer turns of next_element, next_member, colon and finish_object.
+    Result<bool> element_start(int c);
+    Result<bool> member_start(int c, bool& first);
+    Result<bool> member_after_comma();
+    Status colon_failed();
+    Status object_failed(Status body);
+    Status array_failed(Status body);
     Status scan_string(std::string_view& out);
+    Status scan_string(std::string_view& out, std::string& buf);
     Status escape(std::string& buf);
     Result<std::uint32_t> hex4();
     Result<Number> float_number(std::size_t start);

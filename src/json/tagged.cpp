@@ -104,7 +104,7 @@ Status gather(Reader& r, const UnionDesc& u, Gathered& g) {
     TANDREL_TRY(r.enter());
     Status body = g.from_array ? gather_array(r, u, g) : gather_object(r, u, g);
     r.leave();
-    body = g.from_array ? r.finish_array(std::move(body)) : r.finish_object(std::move(body));
+    body = g.from_array ? r.finish_array(body) : r.finish_object(body);
     if (body.ok()) point_at_owned(g);
     return body;
 }
