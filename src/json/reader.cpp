@@ -75,30 +75,38 @@ Result<Number> Reader::read_number(std::string_view expected) {
 }
 
 int Reader::peek_after_space() {
+    // The one blank after a colon.
+    if (i_ + 1 < s_.size() && s_[i_] == ' ' && static_cast<unsigned char>(s_[i_ + 1]) > ' ')
+        return static_cast<unsigned char>(s_[++i_]);
     i_ = skip_space(s_, i_);
     return i_ < s_.size() ? static_cast<unsigned char>(s_[i_]) : -1;
 }
 
-Result<bool> Reader::element_start(int c) {
-    if (c == ']') return false;
-    if (c < 0) return error_eof("EOF while parsing a list");
-    return error_next("expected `,` or `]`");
+Next Reader::fault(Error e) {
+    fault_ = std::move(e);
+    return {Next::Fault, this};
 }
 
-Result<bool> Reader::member_start(int c, bool& first) {
-    if (c == '}') return false;
-    if (c < 0) return error_eof("EOF while parsing an object");
-    if (!first) return error_next("expected `,` or `}`");
+Next Reader::element_start(int c) {
+    if (c == ']') return {Next::End, this};
+    if (c < 0) return fault(error_eof("EOF while parsing a list"));
+    return fault(error_next("expected `,` or `]`"));
+}
+
+Next Reader::member_start(int c, bool& first) {
+    if (c == '}') return {Next::End, this};
+    if (c < 0) return fault(error_eof("EOF while parsing an object"));
+    if (!first) return fault(error_next("expected `,` or `}`"));
     first = false;
-    return error_next("key must be a string");
+    return fault(error_next("key must be a string"));
 }
 
 // After a "," inside an object, where no key follows.
-Result<bool> Reader::member_after_comma() {
+Next Reader::member_after_comma() {
     const int c = peek();
-    if (c == '}') return error_next("trailing comma");
-    if (c < 0) return error_eof("EOF while parsing a value");
-    return error_next("key must be a string");
+    if (c == '}') return fault(error_next("trailing comma"));
+    if (c < 0) return fault(error_eof("EOF while parsing a value"));
+    return fault(error_next("key must be a string"));
 }
 
 Status Reader::colon_failed() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,6 +15,24 @@ namespace tandrel::json {
 
 // Opening the 128th nested array or object fails.
 inline constexpr int kMaxDepth = 128;
+
+class Reader;
+
+// What next_element() or next_member() found: another item, the closing bracket, or a fault
+// whose text the reader keeps until it is taken. Used like Result<bool>, but trivially
+// destructible, which keeps the loops over members free of destructor calls.
+class Next {
+public:
+    enum State : std::uint8_t { Item, End, Fault };
+    Next(State state, Reader* reader) : state_(state), reader_(reader) {}
+    bool ok() const { return state_ != Fault; }
+    bool operator*() const { return state_ == Item; }
+    Error take_error() &&;
+
+private:
+    State state_;
+    Reader* reader_;
+};
 
 // Text input: one pass over a whole text with a plain byte index. Every error it creates
 // ends in " at line L column C". Errors that belong past a closing bracket (missing members,
@@ -33,11 +52,16 @@ public:
         return peek_after_space();
     }
 
-    // At "{": whether the object's first key is written exactly as `quoted`, quotes included.
-    bool first_key_is(std::string_view quoted) const {
+    // At "{": when the object's first key is written exactly as `quoted`, quotes included,
+    // the index just past it; else 0.
+    std::size_t after_first_key(std::string_view quoted) const {
         const std::size_t j = skip_space(s_, i_ + 1);
-        return j + quoted.size() <= s_.size() && same_text(s_.substr(j, quoted.size()), quoted);
+        if (j + quoted.size() > s_.size() || !same_text(s_.substr(j, quoted.size()), quoted))
+            return 0;
+        return j + quoted.size();
     }
+    // Moves ahead to an index found by after_first_key() (after enter()).
+    void jump(std::size_t index) { i_ = index; }
 
     // At a string's opening quote: when the string is written as exactly `plain` between
     // quotes, steps past it. `plain` holds no quote, backslash or control byte.
@@ -97,33 +121,34 @@ public:
     }
     void leave() { --depth_; }
     // True when an element follows (placed at it); false at "]", which is left unread.
-    Result<bool> next_element(bool& first) {
+    Next next_element(bool& first) {
         int c = peek();
         if (!first && c == ',') {
             ++i_;
-            if (peek() != ']') return true;
-            return error_next("trailing comma");
+            if (peek() != ']') return {Next::Item, this};
+            return fault(error_next("trailing comma"));
         }
         if (first && c != ']' && c >= 0) {
             first = false;
-            return true;
+            return {Next::Item, this};
         }
         return element_start(c);
     }
     // True when a member follows (placed at its key); false at "}", left unread.
-    Result<bool> next_member(bool& first) {
+    Next next_member(bool& first) {
         int c = peek();
         if (!first && c == ',') {
             ++i_;
-            if (peek() == '"') return true;
+            if (peek() == '"') return {Next::Item, this};
             return member_after_comma();
         }
         if (first && c == '"') {
             first = false;
-            return true;
+            return {Next::Item, this};
         }
         return member_start(c, first);
     }
+    Error take_fault() { return std::move(fault_); }
     Status colon() {
         if (peek() == ':') {
             ++i_;
@@ -155,9 +180,10 @@ private:
     int peek_after_space();
     Status end_array();
     // The rarer turns of next_element, next_member, colon and finish_object.
-    Result<bool> element_start(int c);
-    Result<bool> member_start(int c, bool& first);
-    Result<bool> member_after_comma();
+    Next fault(Error e);
+    Next element_start(int c);
+    Next member_start(int c, bool& first);
+    Next member_after_comma();
     Status colon_failed();
     Status object_failed(Status body);
     Status array_failed(Status body);
@@ -175,8 +201,13 @@ private:
     std::size_t i_ = 0;
     int depth_ = 0;
     bool unstamped_ = false;
+    Error fault_;  // the fault a Next reported, until taken
     std::string scratch_;
     std::vector<Value> stack_;  // elements of the arrays being read
 };
+
+inline Error Next::take_error() && {
+    return reader_->take_fault();
+}
 
 }  // namespace tandrel::json

@@ -81,8 +81,6 @@ Status gather_array(Reader& r, const UnionDesc& u, Gathered& g) {
 }  // namespace
 
 Status read_leading_tag(Reader& r, const UnionDesc& u, std::size_t& tag) {
-    (void)r.peek();
-    (void)r.take_plain(kKind);
     TANDREL_TRY(r.colon());
     if (r.peek() == '"') {
         for (std::size_t i = 0; i < u.tags.size(); ++i) {

@@ -103,7 +103,7 @@ Status read_after_tag(Reader& r, const RecordDesc<R>& d, R& out, Status& pending
     return {};
 }
 
-// At the first key of an object whose first key is `kind`: reads and matches the tag.
+// Just past the first key of an object whose first key is `kind`: reads and matches the tag.
 Status read_leading_tag(Reader& r, const UnionDesc& u, std::size_t& tag);
 
 // Reads what follows the tag into the variant that `tag` names (at least I).
@@ -127,8 +127,9 @@ Status read_kind_first(Reader& r, const UnionDesc& u, const std::tuple<RecordDes
 template <class... Alts>
 Status read_tagged(Reader& r, const UnionDesc& u, const std::tuple<RecordDesc<Alts>...>& descs,
                    std::variant<Alts...>& out) {
-    if (r.peek() == '{' && r.first_key_is("\"kind\"")) {
+    if (const std::size_t after = r.peek() == '{' ? r.after_first_key("\"kind\"") : 0) {
         TANDREL_TRY(r.enter());
+        r.jump(after);
         Status pending;
         Status body = read_kind_first(r, u, descs, out, pending);
         r.leave();
