@@ -152,6 +152,9 @@ public:
     Status colon() {
         if (peek() == ':') {
             ++i_;
+            // The one blank an indented text puts before the value.
+            if (i_ + 1 < s_.size() && s_[i_] == ' ' && static_cast<unsigned char>(s_[i_ + 1]) > ' ')
+                ++i_;
             return {};
         }
         return colon_failed();
