@@ -18,10 +18,24 @@ inline bool special_byte(unsigned char c) {
     return c < 0x20 || c == '"' || c == '\\' || c >= 0x80;
 }
 
+// Whether n bytes (one to two words long) agree: the first and the last word, overlapping.
+template <class Word>
+bool same_ends(const char* a, const char* b, std::size_t n) {
+    Word a0, a1, b0, b1;
+    std::memcpy(&a0, a, sizeof(Word));
+    std::memcpy(&b0, b, sizeof(Word));
+    std::memcpy(&a1, a + n - sizeof(Word), sizeof(Word));
+    std::memcpy(&b1, b + n - sizeof(Word), sizeof(Word));
+    return ((a0 ^ b0) | (a1 ^ b1)) == 0;
+}
+
 // Equality of short texts (member names, tags) without a library call.
 inline bool same_text(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
+    const std::size_t n = a.size();
+    if (n != b.size()) return false;
+    if (n >= 8 && n <= 16) return same_ends<std::uint64_t>(a.data(), b.data(), n);
+    if (n >= 4 && n < 8) return same_ends<std::uint32_t>(a.data(), b.data(), n);
+    for (std::size_t i = 0; i < n; ++i)
         if (a[i] != b[i]) return false;
     return true;
 }
@@ -73,6 +87,34 @@ inline std::size_t skip_blanks(std::string_view s, std::size_t i) {
     }
     while (i < s.size() && s[i] == ' ')
         ++i;
+    return i;
+}
+
+inline bool blank_byte(char c) {
+    return c == ' ' || c == '\n' || c == '\t' || c == '\r';
+}
+
+// The first index at or after i whose byte is not JSON white space; s.size() when there is
+// none. A line end and the next line's indentation mostly fit in one 16-byte step.
+inline std::size_t skip_space(std::string_view s, std::size_t i) {
+    const char* p = s.data();
+    const std::size_t n = s.size();
+#ifdef TANDREL_JSON_SSE2
+    for (; i + 16 <= n; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        const __m128i ws = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')),
+                                                     _mm_cmpeq_epi8(v, _mm_set1_epi8('\n'))),
+                                        _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\t')),
+                                                     _mm_cmpeq_epi8(v, _mm_set1_epi8('\r'))));
+        if (const auto other = ~static_cast<unsigned>(_mm_movemask_epi8(ws)) & 0xffffu)
+            return i + static_cast<std::size_t>(std::countr_zero(other));
+    }
+    while (i < n && blank_byte(p[i]))
+        ++i;
+#else
+    while (i < n && blank_byte(p[i]))
+        if (p[i++] == '\n') i = skip_blanks(s, i);
+#endif
     return i;
 }
 

@@ -56,6 +56,7 @@ struct IntCodec {
         if (!n.ok()) return std::move(n).take_error();
         return r.here(convert(*n, out));
     }
+    static Status from_number(const Number& n, Int& out) { return convert(n, out); }
     static Status read(const Value& v, Int& out) {
         if (!v.is_number()) return invalid_type(v, expected);
         return convert(v.as_number(), out);
@@ -129,7 +130,7 @@ struct Codec<std::vector<T>> {
             }
         }();
         r.leave();
-        return r.finish_array(std::move(body));
+        return r.finish_array(body);
     }
     static Status read(const Value& v, std::vector<T>& out) {
         if (!v.is_array()) return invalid_type(v, "a sequence");

@@ -22,11 +22,6 @@ Status Reader::here(Status s) const {
     return at(s.error(), i_);
 }
 
-Status Reader::defer(Status s) {
-    if (!s.ok()) unstamped_ = true;
-    return s;
-}
-
 Status Reader::stamp(Status s) {
     if (s.ok() || !unstamped_) return s;
     unstamped_ = false;
@@ -66,11 +61,6 @@ Error Reader::invalid_type(std::string_view expected) {
     return error_here("invalid type: " + found + ", expected " + std::string(expected));
 }
 
-Status Reader::read_string(std::string& out, std::string_view expected) {
-    if (peek() == '"') return string(out);
-    return invalid_type(expected);
-}
-
 Status Reader::read_bool(bool& out, std::string_view expected) {
     int c = peek();
     if (c != 't' && c != 'f') return invalid_type(expected);
@@ -84,50 +74,43 @@ Result<Number> Reader::read_number(std::string_view expected) {
     return invalid_type(expected);
 }
 
-Status Reader::enter() {
-    if (depth_ + 1 >= kMaxDepth) return error_next("recursion limit exceeded");
-    ++depth_;
-    ++i_;
-    return {};
+int Reader::peek_after_space() {
+    // The one blank after a colon.
+    if (i_ + 1 < s_.size() && s_[i_] == ' ' && static_cast<unsigned char>(s_[i_ + 1]) > ' ')
+        return static_cast<unsigned char>(s_[++i_]);
+    i_ = skip_space(s_, i_);
+    return i_ < s_.size() ? static_cast<unsigned char>(s_[i_]) : -1;
 }
 
-Result<bool> Reader::next_element(bool& first) {
-    int c = peek();
-    if (c == ']') return false;
-    if (c < 0) return error_eof("EOF while parsing a list");
-    if (first) {
-        first = false;
-        return true;
-    }
-    if (c != ',') return error_next("expected `,` or `]`");
-    ++i_;
-    if (peek() == ']') return error_next("trailing comma");
-    return true;
+Next Reader::fault(Error e) {
+    fault_ = std::move(e);
+    return {Next::Fault, this};
 }
 
-Result<bool> Reader::next_member(bool& first) {
-    int c = peek();
-    if (c == '}') return false;
-    if (c < 0) return error_eof("EOF while parsing an object");
-    if (!first) {
-        if (c != ',') return error_next("expected `,` or `}`");
-        ++i_;
-        c = peek();
-        if (c == '}') return error_next("trailing comma");
-        if (c < 0) return error_eof("EOF while parsing a value");
-    }
+Next Reader::element_start(int c) {
+    if (c == ']') return {Next::End, this};
+    if (c < 0) return fault(error_eof("EOF while parsing a list"));
+    return fault(error_next("expected `,` or `]`"));
+}
+
+Next Reader::member_start(int c, bool& first) {
+    if (c == '}') return {Next::End, this};
+    if (c < 0) return fault(error_eof("EOF while parsing an object"));
+    if (!first) return fault(error_next("expected `,` or `}`"));
     first = false;
-    if (c != '"') return error_next("key must be a string");
-    return true;
+    return fault(error_next("key must be a string"));
 }
 
-Status Reader::colon() {
-    int c = peek();
-    if (c == ':') {
-        ++i_;
-        return {};
-    }
-    if (c < 0) return error_eof("EOF while parsing an object");
+// After a "," inside an object, where no key follows.
+Next Reader::member_after_comma() {
+    const int c = peek();
+    if (c == '}') return fault(error_next("trailing comma"));
+    if (c < 0) return fault(error_eof("EOF while parsing a value"));
+    return fault(error_next("key must be a string"));
+}
+
+Status Reader::colon_failed() {
+    if (peek() < 0) return error_eof("EOF while parsing an object");
     return error_next("expected `:`");
 }
 
@@ -146,13 +129,12 @@ Status Reader::end_array() {
     return error_next("trailing characters");
 }
 
-Status Reader::finish_object(Status body) {
-    if ((body.ok() || unstamped_) && peek() == '}') ++i_;
+Status Reader::object_failed(Status body) {
+    if (unstamped_ && peek() == '}') ++i_;
     return stamp(std::move(body));
 }
 
-Status Reader::finish_array(Status body) {
-    if (body.ok()) return end_array();
+Status Reader::array_failed(Status body) {
     if (unstamped_) (void)end_array();
     return stamp(std::move(body));
 }

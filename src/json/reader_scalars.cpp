@@ -1,4 +1,5 @@
 #include <charconv>
+#include <cstring>
 #include <limits>
 
 #include "json/bytes.h"
@@ -29,6 +30,24 @@ void append_utf8(std::string& out, std::uint32_t cp) {
         out += static_cast<char>(0x80 | ((cp >> 6) & 0x3f));
         out += static_cast<char>(0x80 | (cp & 0x3f));
     }
+}
+
+constexpr std::uint64_t kNotDigits = ~std::uint64_t{0};
+
+// The value of the eight decimal digits at i, or kNotDigits when fewer follow.
+std::uint64_t eight_digits(std::string_view s, std::size_t i) {
+    if (i + 8 > s.size()) return kNotDigits;
+    std::uint64_t x;
+    std::memcpy(&x, s.data() + i, 8);
+    constexpr std::uint64_t ones = 0x0101010101010101u;
+    // Every byte is 0x30..0x39: its high nibble is 3, and adding 6 keeps it 3.
+    if (((x & (ones * 0xf0)) | (((x + ones * 0x06) & (ones * 0xf0)) >> 4)) != ones * 0x33)
+        return kNotDigits;
+    x -= ones * '0';
+    // Pairs, then quads, then all eight (the first digit is the lowest byte).
+    x = (x * 10 + (x >> 8)) & 0x00ff00ff00ff00ffu;
+    x = (x * 100 + (x >> 16)) & 0x0000ffff0000ffffu;
+    return (x * 10000 + (x >> 32)) & 0xffffffffu;
 }
 
 bool is_low_surrogate(std::uint32_t cp) {
@@ -78,22 +97,19 @@ Status Reader::literal(std::string_view word) {
     return {};
 }
 
-Status Reader::string(std::string& out) {
-    std::string_view v;
-    TANDREL_TRY(scan_string(v));
-    out.assign(v.data(), v.size());
-    return {};
-}
-
 Result<std::string_view> Reader::key() {
     std::string_view v;
     TANDREL_TRY(scan_string(v));
     return v;
 }
 
-// At the opening quote. The result views the text itself unless an escape forced a copy
-// into scratch_.
 Status Reader::scan_string(std::string_view& out) {
+    return scan_string(out, scratch_);
+}
+
+// At the opening quote. The result views the text itself unless an escape forced a copy
+// into `buf`.
+Status Reader::scan_string(std::string_view& out, std::string& buf) {
     ++i_;
     const std::size_t start = i_;
     std::size_t run = start;
@@ -104,8 +120,8 @@ Status Reader::scan_string(std::string_view& out) {
         auto c = static_cast<unsigned char>(s_[i_]);
         if (c == '"') {
             if (copied) {
-                scratch_.append(s_.data() + run, i_ - run);
-                out = scratch_;
+                buf.append(s_.data() + run, i_ - run);
+                out = buf;
             } else {
                 out = s_.substr(start, i_ - start);
             }
@@ -124,12 +140,12 @@ Status Reader::scan_string(std::string_view& out) {
         if (c < 0x20)
             return error_next("control character (\\u0000-\\u001F) found while parsing a string");
         if (!copied) {
-            scratch_.clear();
+            buf.clear();
             copied = true;
         }
-        scratch_.append(s_.data() + run, i_ - run);
+        buf.append(s_.data() + run, i_ - run);
         ++i_;
-        TANDREL_TRY(escape(scratch_));
+        TANDREL_TRY(escape(buf));
         run = i_;
     }
 }
@@ -222,6 +238,9 @@ Result<Number> Reader::number() {
     } else if (is_digit(s_[i_])) {
         // Nineteen digits always fit; only longer numbers need the range check.
         const std::size_t first = i_;
+        for (std::uint64_t word; i_ - first <= 11 && (word = eight_digits(s_, i_)) != kNotDigits;
+             i_ += 8)
+            mag = mag * 100'000'000 + word;
         for (; i_ < s_.size() && is_digit(s_[i_]) && i_ - first < 19; ++i_)
             mag = mag * 10 + static_cast<std::uint64_t>(s_[i_] - '0');
         constexpr std::uint64_t max = std::numeric_limits<std::uint64_t>::max();

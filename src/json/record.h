@@ -48,6 +48,7 @@ struct Field {
     Status (*from_value)(const Value&, R&) = nullptr;
     void (*write)(Writer&, const R&) = nullptr;
     bool text = false;  // a std::string member: a JSON string reads straight into it
+    Status (*from_number)(const Number&, R&) = nullptr;  // integer members: range check only
 };
 
 template <class R>
@@ -67,6 +68,14 @@ struct MemberOf<T R::*> {
     using Type = T;
 };
 
+template <class R, class T, auto M>
+constexpr auto number_reader() {
+    Status (*read)(const Number&, R&) = nullptr;
+    if constexpr (requires(const Number& n, T& t) { Codec<T>::from_number(n, t); })
+        read = [](const Number& n, R& rec) { return Codec<T>::from_number(n, rec.*M); };
+    return read;
+}
+
 template <auto M>
 constexpr auto make_field(std::string_view key, bool required) {
     using R = typename MemberOf<decltype(M)>::Record;
@@ -76,7 +85,8 @@ constexpr auto make_field(std::string_view key, bool required) {
                     [](Reader& r, R& rec) { return Codec<T>::read(r, rec.*M); },
                     [](const Value& v, R& rec) { return Codec<T>::read(v, rec.*M); },
                     [](Writer& w, const R& rec) { Codec<T>::write(w, rec.*M); },
-                    std::is_same_v<T, std::string>};
+                    std::is_same_v<T, std::string>,
+                    number_reader<R, T, M>()};
 }
 
 inline const Value& deref(const Value& v) {
@@ -193,7 +203,7 @@ Status read_object(Reader& r, const RecordDesc<R>& d, R& out) {
         }
     }();
     r.leave();
-    return r.finish_object(std::move(body));
+    return r.finish_object(body);
 }
 
 // Surplus elements are found by finish_array: "trailing characters" / "trailing comma".
@@ -212,7 +222,7 @@ Status read_array(Reader& r, const RecordDesc<R>& d, R& out) {
         return r.defer(check_length(d, n));
     }();
     r.leave();
-    return r.finish_array(std::move(body));
+    return r.finish_array(body);
 }
 
 template <class R>

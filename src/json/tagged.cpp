@@ -81,8 +81,6 @@ Status gather_array(Reader& r, const UnionDesc& u, Gathered& g) {
 }  // namespace
 
 Status read_leading_tag(Reader& r, const UnionDesc& u, std::size_t& tag) {
-    (void)r.peek();
-    (void)r.take_plain(kKind);
     TANDREL_TRY(r.colon());
     if (r.peek() == '"') {
         for (std::size_t i = 0; i < u.tags.size(); ++i) {
@@ -104,7 +102,7 @@ Status gather(Reader& r, const UnionDesc& u, Gathered& g) {
     TANDREL_TRY(r.enter());
     Status body = g.from_array ? gather_array(r, u, g) : gather_object(r, u, g);
     r.leave();
-    body = g.from_array ? r.finish_array(std::move(body)) : r.finish_object(std::move(body));
+    body = g.from_array ? r.finish_array(body) : r.finish_object(body);
     if (body.ok()) point_at_owned(g);
     return body;
 }

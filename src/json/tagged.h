@@ -81,8 +81,15 @@ Status read_after_tag(Reader& r, const RecordDesc<R>& d, R& out, Status& pending
             const Field<R>& f = d.fields[static_cast<std::size_t>(i)];
             seen |= std::uint64_t{1} << i;
             hint = static_cast<std::size_t>(i) + 1;
-            if (f.text && r.peek() == '"') {  // only syntax faults can arise here
+            const int c = r.peek();
+            if (f.text && c == '"') {  // only syntax faults can arise here
                 TANDREL_TRY(f.from_text(r, out));
+                continue;
+            }
+            if (f.from_number && (c == '-' || (c >= '0' && c <= '9'))) {
+                auto n = r.number();  // the same syntax faults as reading it whole
+                if (!n.ok()) return std::move(n).take_error();
+                pending = f.from_number(*n, out);
                 continue;
             }
         }
@@ -96,30 +103,38 @@ Status read_after_tag(Reader& r, const RecordDesc<R>& d, R& out, Status& pending
     return {};
 }
 
-// At the first key of an object whose first key is `kind`: reads and matches the tag.
+// Just past the first key of an object whose first key is `kind`: reads and matches the tag.
 Status read_leading_tag(Reader& r, const UnionDesc& u, std::size_t& tag);
+
+// Reads what follows the tag into the variant that `tag` names (at least I).
+template <std::size_t I = 0, class... Alts>
+Status read_named_variant(Reader& r, std::size_t tag, const std::tuple<RecordDesc<Alts>...>& descs,
+                          std::variant<Alts...>& out, Status& pending) {
+    if constexpr (I + 1 < sizeof...(Alts)) {
+        if (tag != I) return read_named_variant<I + 1>(r, tag, descs, out, pending);
+    }
+    return read_after_tag(r, std::get<I>(descs), out.template emplace<I>(), pending);
+}
+
+template <class... Alts>
+Status read_kind_first(Reader& r, const UnionDesc& u, const std::tuple<RecordDesc<Alts>...>& descs,
+                       std::variant<Alts...>& out, Status& pending) {
+    std::size_t tag = 0;
+    TANDREL_TRY(read_leading_tag(r, u, tag));
+    return read_named_variant(r, tag, descs, out, pending);
+}
 
 template <class... Alts>
 Status read_tagged(Reader& r, const UnionDesc& u, const std::tuple<RecordDesc<Alts>...>& descs,
                    std::variant<Alts...>& out) {
-    if (r.peek() == '{' && r.first_key_is("\"kind\"")) {
+    if (const std::size_t after = r.peek() == '{' ? r.after_first_key("\"kind\"") : 0) {
         TANDREL_TRY(r.enter());
+        r.jump(after);
         Status pending;
-        Status body = [&]() -> Status {
-            std::size_t tag = 0;
-            TANDREL_TRY(read_leading_tag(r, u, tag));
-            Status s;
-            [&]<std::size_t... I>(std::index_sequence<I...>) {
-                ((tag == I ? (void)(s = read_after_tag(r, std::get<I>(descs),
-                                                       out.template emplace<I>(), pending))
-                           : void()),
-                 ...);
-            }
-            (std::index_sequence_for<Alts...>{});
-            return s;
-        }();
+        Status body = read_kind_first(r, u, descs, out, pending);
         r.leave();
-        TANDREL_TRY(r.finish_object(std::move(body)));
+        TANDREL_TRY(r.finish_object(body));
+        if (pending.ok()) return {};
         return r.defer(std::move(pending));
     }
     Gathered g;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -243,6 +244,38 @@ TEST(Parse, FaultsAfterLongNonAsciiRunsCountBytes) {
             EXPECT_EQ(v.error(),
                       "invalid escape at line 1 column " + std::to_string(2 * bytes + 10));
         }
+    }
+}
+
+// Runs of every blank in every mix, around every token, longer and shorter than a 16-byte step.
+TEST(Parse, BlankRunsOfEveryMixAndLength) {
+    const std::string blanks = " \t\r\n";
+    for (std::size_t length = 0; length <= 40; ++length) {
+        std::string run;
+        for (std::size_t k = 0; k < length; ++k)
+            run += blanks[(k * 7 + length) % 4];
+        const std::size_t lines =
+            static_cast<std::size_t>(std::count(run.begin(), run.end(), '\n'));
+        const std::size_t tail =
+            run.size() - (run.rfind('\n') + 1);  // bytes after the last line end
+        const std::string text = run + "{" + run + "\"a\"" + run + ":" + run + "[" + run + "1" +
+                                 run + "," + run + "true" + run + "]" + run + "}" + run;
+        auto v = parse(text);
+        ASSERT_TRUE(v.ok()) << length << ": " << v.error();
+        EXPECT_EQ(to_string(*v), R"({"a":[1,true]})");
+        // A fault right after a run: the line counts its line ends, the column the bytes after
+        // the last of them.
+        v = parse("[1," + run + "x]");
+        ASSERT_FALSE(v.ok());
+        const std::size_t column = lines == 0 ? 3 + run.size() + 1 : tail + 1;
+        EXPECT_EQ(v.error(), "expected value at line " + std::to_string(lines + 1) + " column " +
+                                 std::to_string(column))
+            << length;
+        v = parse("[1" + run);
+        ASSERT_FALSE(v.ok());
+        EXPECT_EQ(v.error(), "EOF while parsing a list at line " + std::to_string(lines + 1) +
+                                 " column " + std::to_string(lines == 0 ? 2 + run.size() : tail))
+            << length;
     }
 }
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <charconv>
+
 #include "json/parse.h"
 #include "json/record.h"
 
@@ -88,6 +90,77 @@ TEST(Record, IntegerBoundsInBothForms) {
         std::string written = write_text(*item, Layout::Compact);
         EXPECT_NE(written.find(c.member), std::string::npos) << written;
     }
+}
+
+// Integers of every length up to and past the 64-bit range, followed by every kind of byte that
+// can end them (or not): read by value, not digit count.
+TEST(Record, IntegersOfEveryLength) {
+    const std::string digits = "18446744073709551615";  // the largest u64
+    for (std::size_t n = 1; n <= 21; ++n) {
+        std::string number;
+        for (std::size_t k = 0; k < n; ++k)
+            number += k < digits.size() ? digits[k] : '7';
+        std::uint64_t expected = 0;
+        const bool fits =
+            std::from_chars(number.data(), number.data() + number.size(), expected).ec ==
+            std::errc();
+        const std::string text = R"({"name":"a","size":)" + number + "}";
+        auto item = read_text<Item>(text);
+        if (fits) {
+            ASSERT_TRUE(item.ok()) << text << ": " << item.error();
+            EXPECT_EQ(item->size, expected) << text;
+        } else {
+            ASSERT_FALSE(item.ok()) << text;
+            EXPECT_EQ(item.error().rfind("invalid type: floating point `", 0), 0u) << item.error();
+        }
+        // A fraction or an exponent makes it a double, wherever the digits end.
+        for (const char* tail : {".5", "e2", "E+0"}) {
+            const std::string t = R"({"name":"a","size":)" + number + tail + "}";
+            auto f = read_text<Item>(t);
+            ASSERT_FALSE(f.ok()) << t;
+            EXPECT_EQ(f.error().rfind("invalid type: floating point `", 0), 0u) << f.error();
+            EXPECT_NE(
+                f.error().find(", expected u64 at line 1 column " + std::to_string(t.size() - 1)),
+                std::string::npos)
+                << f.error();
+        }
+        // Digits that end the text, or run into a byte that is not one.
+        auto bare = parse(number);
+        ASSERT_TRUE(bare.ok()) << number;
+        if (fits) {
+            EXPECT_EQ(*bare, Value::u64(expected));
+        }
+        auto broken = parse("[" + number + "x]");
+        ASSERT_FALSE(broken.ok());
+        EXPECT_EQ(broken.error(), "expected `,` or `]` at line 1 column " + std::to_string(n + 2));
+    }
+    for (const char* wrong : {"01234567890", "-", "-x", "1.", "1e", "123456789.e1"}) {
+        auto v = parse(wrong);
+        ASSERT_FALSE(v.ok()) << wrong;
+        EXPECT_TRUE(v.error().rfind("invalid number", 0) == 0 ||
+                    v.error().rfind("EOF while parsing a value", 0) == 0)
+            << wrong << ": " << v.error();
+    }
+}
+
+// An escape anywhere in a member's string: decoded into the member whatever its length.
+TEST(Record, EscapedTextsOfEveryLength) {
+    for (std::size_t length = 0; length <= 40; ++length) {
+        for (std::size_t at = 0; at <= length; ++at) {
+            std::string raw(length, 'x');
+            std::string expected = raw;
+            raw.insert(at, "\\u00e9\\n");
+            expected.insert(at, "\xc3\xa9\n");
+            auto item = read_text<Item>(R"({"name":")" + raw + R"(","note":")" + raw + "\"}");
+            ASSERT_TRUE(item.ok()) << raw << ": " << item.error();
+            EXPECT_EQ(item->name, expected);
+            EXPECT_EQ(item->note, expected);
+        }
+    }
+    // A fault after an escape fails the record; nothing half-decoded comes out.
+    auto item = read_text<Item>(R"({"name":"ab\ncd\q"})");
+    ASSERT_FALSE(item.ok());
+    EXPECT_EQ(item.error(), "invalid escape at line 1 column 17");
 }
 
 TEST(Record, MemberTypesAndDefaults) {

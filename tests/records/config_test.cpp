@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "config/records.h"
 #include "forms.h"
 
@@ -189,6 +191,71 @@ TEST(AppConfig, CutTextFailsAsTheGenericReaderDoes) {
         ASSERT_FALSE(generic.ok()) << cut;
         EXPECT_EQ(typed.error(), generic.error()) << cut;
     }
+}
+
+// Every member name and tag with one byte changed no longer names it: the member is skipped as
+// undeclared, the tag names no variant.
+TEST(AppConfig, NamesAndTagsOffByOneByte) {
+    const std::string good = sample_config().to_json(Layout::Indented);
+    ASSERT_TRUE(AppConfig::from_json_text(good).ok());
+    const char* names[] = {
+        "\"createdAt\"",          "\"updatedAt\"", "\"paused\"",    "\"activeProfileId\"",
+        "\"onboardingComplete\"", "\"combo\"",     "\"ms\"",        "\"id\"",
+        "\"send_keys\"",          "\"wait\"",      "\"hotstring\"", "\"clipboard_paste\""};
+    for (const char* name : names) {
+        const std::size_t at = good.find(name);
+        ASSERT_NE(at, std::string::npos) << name;
+        for (std::size_t k = 1; k + 1 < std::string_view(name).size(); ++k) {
+            std::string text = good;
+            text[at + k] = static_cast<char>(text[at + k] ^ 0x01);
+            auto c = AppConfig::from_json_text(text);
+            auto v = json::parse(text);
+            ASSERT_TRUE(v.ok());
+            auto from_value = AppConfig::from_json(*v);
+            // Both forms agree, and neither reads the same configuration as before.
+            ASSERT_EQ(c.ok(), from_value.ok()) << text;
+            if (c.ok()) {
+                EXPECT_EQ(*c, *from_value);
+                EXPECT_NE(*c, sample_config()) << name << " " << k;
+            } else {
+                EXPECT_EQ(c.error().substr(0, c.error().rfind(" at line ")), from_value.error());
+            }
+        }
+    }
+}
+
+// A fault deep in a long list is found where it stands; everything before it read fine.
+TEST(AppConfig, FaultInTheMiddleOfALongList) {
+    AppConfig big = AppConfig::defaults();
+    for (int i = 0; i < 3000; ++i)
+        big.shortcuts.push_back(sample_shortcut());
+    std::string text = big.to_json(Layout::Indented);
+    auto whole = AppConfig::from_json_text(text);
+    ASSERT_TRUE(whole.ok()) << whole.error();
+    EXPECT_EQ(whole->shortcuts.size(), 3000u);
+    EXPECT_EQ(whole->shortcuts[2999], sample_shortcut());
+
+    // The 2000th shortcut's wait loses its number; its line is that of the 2000th "ms".
+    std::size_t at = 0;
+    for (int i = 0; i < 2000; ++i)
+        at = text.find("\"ms\": 250", at + 1);
+    text.replace(at, 9, "\"ms\": -250");
+    const auto line =
+        1 + std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(at), '\n');
+    auto broken = AppConfig::from_json_text(text);
+    ASSERT_FALSE(broken.ok());
+    // Stage two of the union: positioned where the list stands after it, past the comma and
+    // the blanks, before the next action's "{" two lines on (eight spaces deep).
+    EXPECT_EQ(broken.error(), "invalid value: integer `-250`, expected u64 at line " +
+                                  std::to_string(line + 2) + " column 8");
+    // A syntax fault later in the same union still wins over it.
+    text.replace(at, 10, "\"ms\": -250, \"x\": trux");
+    const std::size_t x = text.find("trux", at) + 3;
+    const std::size_t column = x - text.rfind('\n', x);
+    broken = AppConfig::from_json_text(text);
+    ASSERT_FALSE(broken.ok());
+    EXPECT_EQ(broken.error(), "expected ident at line " + std::to_string(line) + " column " +
+                                  std::to_string(column));
 }
 
 TEST(AppConfig, AcceptedShapes) {
