@@ -4,6 +4,8 @@
 #include <string>
 #include <utility>
 
+#include "json/value.h"
+
 namespace tandrel::shell {
 
 namespace {
@@ -91,6 +93,13 @@ Result<KeyCombo> parse_page_hotkey(std::string_view text) {
     }
     if (!have_key) return err("no key in hot key '" + std::string(text) + "'");
     return combo;
+}
+
+json::Value page_hotkey_event(const std::string& text, KeyState state) {
+    json::Object o;
+    o.emplace("shortcut", text);
+    o.emplace("state", state == KeyState::Pressed ? "Pressed" : "Released");
+    return json::Value(std::move(o));
 }
 
 }  // namespace tandrel::shell

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "json/writer.h"
+
 namespace tandrel::shell {
 namespace {
 
@@ -60,6 +62,13 @@ TEST(PageHotkey, SpellingsOfTheSameKeyGiveEqualCombos) {
     auto b = parse_page_hotkey("alt+CTRL+keyp");
     ASSERT_TRUE(a && b);
     EXPECT_EQ(*a, *b);
+}
+
+TEST(PageHotkey, APressReachesThePageAsTheTextItRegisteredAndTheState) {
+    EXPECT_EQ(json::to_string(page_hotkey_event("CmdOrCtrl+\"Q\"", KeyState::Pressed)),
+              R"({"shortcut":"CmdOrCtrl+\"Q\"","state":"Pressed"})");
+    EXPECT_EQ(json::to_string(page_hotkey_event("Alt+F5", KeyState::Released)),
+              R"({"shortcut":"Alt+F5","state":"Released"})");
 }
 
 }  // namespace

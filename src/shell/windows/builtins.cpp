@@ -7,6 +7,7 @@
 #include "platform/windows/wide.h"
 #include "shell/builtin_dispatch.h"
 #include "shell/env_builtin_host.h"
+#include "shell/page_hotkey.h"
 #include "shell/windows/builtins.h"
 #include "shell/windows/main_window.h"
 #include "shell/windows/shell_env.h"
@@ -19,10 +20,8 @@ namespace tandrel::shell::windows {
 WinHotkeyService::PageSink page_sink(ShellEnv& env, std::uint64_t handler) {
     std::uint64_t generation = env.page_generation;
     return [&env, handler, generation](const std::string& text, KeyState state) {
-        std::string payload = "{\"shortcut\":" + json::to_string(json::Value(text)) +
-                              ",\"state\":\"" +
-                              (state == KeyState::Pressed ? "Pressed" : "Released") + "\"}";
-        env.post(generation, callback_json(handler, payload));
+        env.post(generation,
+                 callback_json(handler, json::to_string(page_hotkey_event(text, state))));
     };
 }
 
