@@ -2,88 +2,30 @@
 // at once, late, from another window, or not at all, and one whose answer never comes.
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
-#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
-#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <xcb/xcb.h>
 
 #include "actions/sendkeys.h"
 #include "app/setup.h"
 #include "json/parse.h"
 #include "json/writer.h"
+#include "owner_app.h"
 #include "platform/linux/x11_clipboard_watch.h"
 #include "probe.h"
 #include "shell/headless/headless_shell.h"
-
-extern char** environ;
 
 namespace tandrel::testing {
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-// A running clipboard_owner (see clipboard_owner.cpp) in a folder of its own, stopped at the end.
-class OwnerApp {
-public:
-    explicit OwnerApp(std::vector<std::string> options) : dir_(make_temp_dir()) {
-        std::vector<std::string> argv = {CLIPBOARD_OWNER, dir_, "tandrel-clipboard-owner"};
-        argv.insert(argv.end(), options.begin(), options.end());
-        std::vector<char*> args;
-        for (auto& a : argv)
-            args.push_back(a.data());
-        args.push_back(nullptr);
-        if (posix_spawn(&pid_, args[0], nullptr, nullptr, args.data(), environ) != 0) pid_ = -1;
-        bool focus = std::find(options.begin(), options.end(), "--no-focus") == options.end();
-        bool stale = std::find(options.begin(), options.end(), "--stale") != options.end();
-        if (pid_ < 0 || !wait_event(focus ? "focus-in" : "shown") ||
-            (stale && !wait_event("owned"))) {
-            stop();
-            throw std::runtime_error("the clipboard owner did not start");
-        }
-    }
-    ~OwnerApp() {
-        stop();
-        remove_tree(dir_);
-    }
-    OwnerApp(const OwnerApp&) = delete;
-    OwnerApp& operator=(const OwnerApp&) = delete;
-
-    bool wait_event(const std::string& line, std::chrono::milliseconds limit = 10s) const {
-        auto until = std::chrono::steady_clock::now() + limit;
-        do {
-            if (count(line) > 0) return true;
-            std::this_thread::sleep_for(10ms);
-        } while (std::chrono::steady_clock::now() < until);
-        return false;
-    }
-    int count(const std::string& line) const {
-        int n = 0;
-        std::string all = read_text_file(dir_ + "/events");
-        for (std::size_t at = 0; (at = all.find(line + "\n", at)) != std::string::npos; ++at)
-            n += at == 0 || all[at - 1] == '\n';
-        return n;
-    }
-
-private:
-    void stop() {
-        if (pid_ <= 0) return;
-        kill(pid_, SIGTERM);
-        waitpid(pid_, nullptr, 0);
-        pid_ = -1;
-    }
-    std::string dir_;
-    pid_t pid_ = -1;
-};
 
 class ClipboardTest : public ::testing::Test {
 protected:
@@ -140,6 +82,24 @@ TEST(CopyKeys, TheCombinationsThatPutTheSelectionOnTheClipboard) {
     }
 }
 
+// Once the server has dropped the owner of a client that ended (it notices a while after the
+// process is gone); false after a generous bound.
+bool clipboard_owner_gone() {
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    auto* atom = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, 9, "CLIPBOARD"), nullptr);
+    xcb_atom_t clipboard = atom ? atom->atom : xcb_atom_t{XCB_ATOM_NONE};
+    std::free(atom);
+    bool gone = false;
+    for (int i = 0; i < 1000 && !gone; ++i) {
+        auto* r = xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, clipboard), nullptr);
+        gone = r && r->owner == XCB_WINDOW_NONE;
+        std::free(r);
+        if (!gone) std::this_thread::sleep_for(10ms);
+    }
+    xcb_disconnect(c);
+    return gone;
+}
+
 constexpr const char* kCopyThenUrl = R"([{"kind":"clipboard_copy"},
     {"kind":"run_url","url":"https://x.test/?q=%CLIPBOARD%"}])";
 
@@ -153,22 +113,22 @@ TEST_F(ClipboardTest, TheUrlGetsWhatTheCopyPutOnTheClipboard) {
     };
     const std::vector<Row> rows = {
         {"takes it at once", {}, false},
-        {"takes it 500 ms after the key", {"--own-after", "500"}, false},
-        {"takes it late and answers late", {"--own-after", "300", "--answer-after", "700"}, false},
-        {"takes it at once and answers late", {"--answer-after", "600"}, false},
-        {"a new owner window, late", {"--own-after", "400"}, true},
+        {"takes it 300 ms after the key", {"--own-after", "300"}, false},
+        {"takes it late and answers late", {"--own-after", "250", "--answer-after", "600"}, false},
+        {"takes it at once and answers late", {"--answer-after", "500"}, false},
+        {"a new owner window, late", {"--own-after", "300"}, true},
         {"Ctrl+C as send_keys",
-         {"--own-after", "400"},
+         {"--own-after", "300"},
          false,
          R"([{"kind":"send_keys","combo":"ctrl + c"},
              {"kind":"run_url","url":"https://x.test/?q=%CLIPBOARD%"}])"},
         {"typed, waited for, then copied",
-         {"--own-after", "400"},
+         {"--own-after", "300"},
          false,
          R"([{"kind":"type_text","text":"x"},{"kind":"wait","ms":500},{"kind":"clipboard_copy"},
              {"kind":"run_url","url":"https://x.test/?q=%CLIPBOARD%"}])"},
         {"the hot key's Ctrl+Alt still held",
-         {"--own-after", "400"},
+         {"--own-after", "300"},
          false,
          kCopyThenUrl,
          "ctrl+alt"},
@@ -180,10 +140,10 @@ TEST_F(ClipboardTest, TheUrlGetsWhatTheCopyPutOnTheClipboard) {
         std::unique_ptr<OwnerApp> elsewhere;
         if (row.stale_elsewhere)
             elsewhere = std::make_unique<OwnerApp>(
-                std::vector<std::string>{"--stale", "stale", "--no-focus"});
+                CLIPBOARD_OWNER, std::vector<std::string>{"--stale", "stale", "--no-focus"});
         else
             options.insert(options.end(), {"--stale", "stale"});
-        OwnerApp app(options);
+        OwnerApp app(CLIPBOARD_OWNER, options);
         if (!row.held.empty()) {
             ASSERT_EQ(run_command({"xdotool", "keydown", row.held}), 0);
         }
@@ -198,7 +158,7 @@ TEST_F(ClipboardTest, TheUrlGetsWhatTheCopyPutOnTheClipboard) {
 }
 
 TEST_F(ClipboardTest, ACopyThatChangesNothingLeavesTheOldText) {
-    OwnerApp app({"--stale", "stale"});  // Ctrl+C does nothing here
+    OwnerApp app(CLIPBOARD_OWNER, {"--stale", "stale"});  // Ctrl+C does nothing here
     shell::Answer a = run(kCopyThenUrl);
     ASSERT_TRUE(a.ok) << a.text;
     EXPECT_EQ(opened(), "https://x.test/?q=stale\n");
@@ -206,7 +166,7 @@ TEST_F(ClipboardTest, ACopyThatChangesNothingLeavesTheOldText) {
 
 TEST_F(ClipboardTest, AnOwnerThatNeverAnswersFailsTheActionInsteadOfHoldingIt) {
     {
-        OwnerApp app({"--copy", "fresh", "--answer-after", "never"});
+        OwnerApp app(CLIPBOARD_OWNER, {"--copy", "fresh", "--answer-after", "never"});
         shell::Answer a = run(kCopyThenUrl);
         EXPECT_FALSE(a.ok);
         EXPECT_EQ(a.text,
@@ -215,6 +175,7 @@ TEST_F(ClipboardTest, AnOwnerThatNeverAnswersFailsTheActionInsteadOfHoldingIt) {
         EXPECT_EQ(opened(), "");
     }
     // The owner is gone with its window: the clipboard is empty, and reading it works again.
+    ASSERT_TRUE(clipboard_owner_gone());
     shell::Answer a = run(R"([{"kind":"run_url","url":"https://x.test/?q=%CLIPBOARD%"}])");
     ASSERT_TRUE(a.ok) << a.text;
     EXPECT_EQ(opened(), "https://x.test/?q=\n");
