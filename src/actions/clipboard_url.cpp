@@ -5,13 +5,13 @@
 
 namespace tandrel::actions {
 
-std::string substitute_clipboard(std::string_view url,
-                                 const std::function<Result<std::string>()>& read_clipboard) {
+Result<std::string> substitute_clipboard(
+    std::string_view url, const std::function<Result<std::string>()>& read_clipboard) {
     constexpr std::string_view kToken = "%CLIPBOARD%";
     if (url.find(kToken) == std::string_view::npos) return std::string(url);
     auto clip = read_clipboard();
-    std::string encoded = percent_encode_clipboard(clip ? std::move(*clip) : std::string());
-    return replace_all(url, kToken, encoded);
+    if (!clip) return clip;
+    return replace_all(url, kToken, percent_encode_clipboard(*clip));
 }
 
 }  // namespace tandrel::actions

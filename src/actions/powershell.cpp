@@ -38,6 +38,12 @@ Status start_process(std::string_view target) {
     return run_powershell(fill_template(START_PROCESS_TEMPLATE, escape_ps_quotes(target)));
 }
 
+// A failed read of the clipboard, in any way, gives the URL an empty text and is not reported.
+Result<std::string> clipboard_or_empty() {
+    auto clip = read_clipboard();
+    return clip ? std::move(clip) : std::string();
+}
+
 class PowershellDesktop final : public platform::Desktop {
 public:
     Status activate_app(std::string_view name) override { return activate_app_script(name); }
@@ -46,7 +52,7 @@ public:
     }
     Status type_text(std::string_view text) override { return type_text_script(text); }
     Status open_url(std::string_view url) override { return start_process(url); }
-    Result<std::string> read_clipboard() override { return actions::read_clipboard(); }
+    Result<std::string> read_clipboard() override { return clipboard_or_empty(); }
 };
 
 }  // namespace
@@ -84,7 +90,7 @@ Status type_text_script(std::string_view text) {
 }
 
 Status open_url_script(std::string_view url) {
-    return start_process(substitute_clipboard(url, [] { return read_clipboard(); }));
+    return start_process(*substitute_clipboard(url, clipboard_or_empty));
 }
 
 std::unique_ptr<platform::Desktop> make_powershell_desktop() {

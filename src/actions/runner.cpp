@@ -22,6 +22,12 @@ Status press(platform::Desktop& desktop, std::string_view combo) {
     return desktop.press_keys(*chord);
 }
 
+Status open_url(platform::Desktop& desktop, std::string_view url) {
+    auto filled = substitute_clipboard(url, [&] { return desktop.read_clipboard(); });
+    if (!filled) return std::move(filled).take_error();
+    return desktop.open_url(*filled);
+}
+
 Status run_one(const config::Action& action, platform::Desktop& d) {
     using A = config::Action;
     return std::visit(
@@ -33,9 +39,7 @@ Status run_one(const config::Action& action, platform::Desktop& d) {
                 shell::sleep_ms(a.ms);
                 return Status{};
             },
-            [&](const A::RunUrl& a) {
-                return d.open_url(substitute_clipboard(a.url, [&] { return d.read_clipboard(); }));
-            },
+            [&](const A::RunUrl& a) { return open_url(d, a.url); },
             [&](const A::ClipboardCopy&) { return press(d, "Ctrl+C"); },
             [&](const A::ClipboardPaste&) { return press(d, "Ctrl+V"); },
         },

@@ -62,7 +62,8 @@ public:
     virtual Status type_text(std::string_view text) = 0;
     // Opens a URL (already substituted) with the system's default handler.
     virtual Status open_url(std::string_view url) = 0;
-    // The clipboard's text; an empty clipboard gives "".
+    // The clipboard's text; an empty clipboard gives "". A failure fails the action that needed
+    // the text, so a backend that counts a failed read as an empty clipboard gives "" instead.
     virtual Result<std::string> read_clipboard() = 0;
 };
 

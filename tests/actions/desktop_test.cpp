@@ -103,10 +103,20 @@ TEST(Runner, AFailureStopsTheSequenceWithItsTextUnchanged) {
     EXPECT_TRUE(e.calls.empty());
 }
 
-TEST(Runner, AClipboardThatCannotBeReadCountsAsEmpty) {
+TEST(Runner, AFailedClipboardReadFailsTheUrlUnlessTheBackendCountsItAsEmpty) {
     RecordingDesktop d;  // its read fails
-    ASSERT_TRUE(run_sequence({Action{Action::RunUrl{"https://x.test/?q=%CLIPBOARD%."}}}, d));
-    EXPECT_EQ(d.calls, (std::vector<std::string>{"read clipboard", "open https://x.test/?q=."}));
+    Status st = run_sequence({Action{Action::RunUrl{"https://x.test/?q=%CLIPBOARD%."}}}, d);
+    EXPECT_EQ(st.error(), "no clipboard");
+    EXPECT_EQ(d.calls, std::vector<std::string>{"read clipboard"});
+
+    // PowerShell's failed Get-Clipboard gives the empty text, unreported.
+    testing::FakePowershell ps;
+    ps.set("clip", "exit", "1");
+    auto powershell = choose_desktop("powershell");
+    ASSERT_TRUE(
+        run_sequence({Action{Action::RunUrl{"https://x.test/?q=%CLIPBOARD%."}}}, *powershell));
+    EXPECT_EQ(ps.scripts(), std::vector<std::string>{
+                                fill_template(START_PROCESS_TEMPLATE, "https://x.test/?q=.")});
 }
 
 TEST(KeyChord, ReadsTheCombinationByTheSendKeysRules) {

@@ -1,10 +1,11 @@
 #include <mutex>
-#include <thread>
+#include <optional>
 
 #include "common/utf8.h"
 #include "platform/desktop.h"
 #include "platform/linux/desktop_spawn.h"
 #include "platform/linux/x11_clipboard.h"
+#include "platform/linux/x11_clipboard_watch.h"
 #include "platform/linux/x11_keyboard.h"
 #include "platform/linux/x11_session.h"
 #include "platform/linux/x11_windows.h"
@@ -13,13 +14,15 @@ namespace tandrel::platform {
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
+// The owner of the clipboard gets this long to answer a read; the action fails after it.
 constexpr auto kClipboardWait = std::chrono::milliseconds(2000);
 // An opener that fails does so at once; one still running after this has handed the URL on.
 constexpr auto kOpenerWait = std::chrono::milliseconds(3000);
-// Key presses reach the application some time after the server took them, and X11 cannot tell
-// when it has acted on them: a copy just pressed (Ctrl+C) gets this long to take the clipboard
-// before the clipboard is read.
-constexpr auto kKeysSettle = std::chrono::milliseconds(200);
+// A copy's key press reaches the application some time after the server took it: a read after
+// it waits until the application took the clipboard, at most this long after the press.
+constexpr auto kCopyWait = std::chrono::milliseconds(1000);
 
 Status failed(std::string_view what, Status st) {
     if (st) return st;
@@ -40,13 +43,16 @@ public:
     }
 
     Status press_keys(const KeyChord& chord) override {
-        return failed("send_keys",
-                      with_session([&](x11::Session&) { return keyboard_->press_chord(chord); }));
+        return failed("send_keys", with_session([&](x11::Session&) {
+                          bool copy = x11::takes_clipboard(chord) && mark_clipboard();
+                          Status st = keyboard_->press_chord(chord);
+                          if (copy && st) copied_at_ = Clock::now();
+                          return st;
+                      }));
     }
 
     Status type_text(std::string_view text) override {
         return failed("type_text", with_session([&](x11::Session&) {
-                          last_keys_ = std::chrono::steady_clock::now();
                           return keyboard_->type(utf8_lossy(text));
                       }));
     }
@@ -65,7 +71,8 @@ public:
     Result<std::string> read_clipboard() override {
         std::string text;
         Status st = with_session([&](x11::Session& s) -> Status {
-            std::this_thread::sleep_until(last_keys_ + kKeysSettle);
+            if (copied_at_) watch_->taken_since_mark(*copied_at_ + kCopyWait);
+            copied_at_.reset();
             auto clip = x11::read_clipboard(s, kClipboardWait);
             if (!clip) return std::move(clip).take_error();
             text = utf8_lossy(*clip);
@@ -83,6 +90,20 @@ private:
             return err("no window matches '" + std::string(name) +
                        "' and it cannot be started: " + run.error());
         return {};
+    }
+
+    // Starts watching the clipboard for the copy about to be pressed; false when it cannot be
+    // watched (the read then does not wait).
+    bool mark_clipboard() {
+        copied_at_.reset();
+        if (watch_ && watch_->broken()) watch_.reset();
+        if (!watch_) {
+            auto opened = x11::ClipboardWatch::open();
+            if (!opened) return false;
+            watch_ = std::move(*opened);
+        }
+        watch_->mark();
+        return true;
     }
 
     template <class F>
@@ -104,7 +125,9 @@ private:
     std::mutex mutex_;
     std::unique_ptr<x11::Session> session_;
     std::unique_ptr<x11::Keyboard> keyboard_;  // after the session it refers to
-    std::chrono::steady_clock::time_point last_keys_{};
+    std::unique_ptr<x11::ClipboardWatch> watch_;
+    // When the last copy was pressed, until a read has waited for it.
+    std::optional<Clock::time_point> copied_at_;
 };
 
 }  // namespace

@@ -78,16 +78,24 @@ std::string latin1_to_utf8(std::string_view bytes) {
     return out;
 }
 
+// "in 2 s", "in 1500 ms".
+std::string in(std::chrono::milliseconds limit) {
+    auto ms = limit.count();
+    return ms % 1000 == 0 ? "in " + std::to_string(ms / 1000) + " s"
+                          : "in " + std::to_string(ms) + " ms";
+}
+
 // One conversion to `target`; nullopt when the owner refuses it.
 Result<std::optional<std::string>> convert(Session& s, xcb_window_t w, xcb_atom_t selection,
-                                           xcb_atom_t target, Clock::time_point until) {
+                                           xcb_atom_t target, Clock::time_point until,
+                                           std::chrono::milliseconds limit) {
     xcb_atom_t prop = s.atom("TANDREL_SELECTION");
     xcb_convert_selection(s.c(), w, selection, target, prop, XCB_CURRENT_TIME);
     xcb_generic_event_t* e = wait_event(s, until, [&](xcb_generic_event_t* ev) {
         return (ev->response_type & 0x7f) == XCB_SELECTION_NOTIFY &&
                reinterpret_cast<xcb_selection_notify_event_t*>(ev)->requestor == w;
     });
-    if (!e) return err("the clipboard owner did not answer");
+    if (!e) return err("the clipboard owner did not answer " + in(limit));
     auto notify = *reinterpret_cast<xcb_selection_notify_event_t*>(e);
     std::free(e);
     if (notify.property == XCB_ATOM_NONE) return std::optional<std::string>();
@@ -101,7 +109,7 @@ Result<std::optional<std::string>> convert(Session& s, xcb_window_t w, xcb_atom_
             return (ev->response_type & 0x7f) == XCB_PROPERTY_NOTIFY && pe->window == w &&
                    pe->atom == prop && pe->state == XCB_PROPERTY_NEW_VALUE;
         });
-        if (!p) return err("the clipboard owner did not finish its transfer");
+        if (!p) return err("the clipboard owner did not finish its transfer " + in(limit));
         std::free(p);
         Chunk piece = take_property(s, w, prop);
         if (piece.bytes.empty()) return std::optional<std::string>(std::move(all));
@@ -118,10 +126,10 @@ Result<std::string> read_clipboard(Session& s, std::chrono::milliseconds limit) 
     if (!owner || owner->owner == XCB_WINDOW_NONE) return std::string();
     Receiver receiver(s);
     auto until = Clock::now() + limit;
-    auto utf8 = convert(s, receiver.id(), clipboard, s.atom("UTF8_STRING"), until);
+    auto utf8 = convert(s, receiver.id(), clipboard, s.atom("UTF8_STRING"), until, limit);
     if (!utf8) return std::move(utf8).take_error();
     if (*utf8) return std::move(**utf8);
-    auto latin1 = convert(s, receiver.id(), clipboard, XCB_ATOM_STRING, until);
+    auto latin1 = convert(s, receiver.id(), clipboard, XCB_ATOM_STRING, until, limit);
     if (!latin1) return std::move(latin1).take_error();
     return *latin1 ? latin1_to_utf8(**latin1) : std::string();
 }
