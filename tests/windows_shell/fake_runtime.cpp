@@ -183,6 +183,10 @@ void settle_posts() {
 wv2::Settings g_settings;
 template <const char* Name>
 HRESULT STDMETHODCALLTYPE put_flag(wv2::Settings*, BOOL v) {
+    if (HRESULT hr = injected(Name); FAILED(hr)) {
+        record(std::string(Name) + " failed");
+        return hr;
+    }
     record(std::string(Name) + " " + std::to_string(v));
     return S_OK;
 }
@@ -714,7 +718,7 @@ FAKE_EXPORT void fake_reset(HRESULT environment_result) {
 }
 
 // The next `times` calls of `call` fail with result (-1: every one). Names: "environment" and
-// "controller" (the completion handlers), "Navigate", and each "add_<Event>".
+// "controller" (the completion handlers), "Navigate", each "add_<Event>" and "put_<Setting>".
 FAKE_EXPORT void fake_fail(const char* call, HRESULT result, int times) {
     std::lock_guard lock(g_lock);
     g_failures[call] = {result, times};

@@ -52,6 +52,16 @@ TEST_F(ViewFailures, AHandlerTheRuntimeRefusesEndsStartUp) {
     }
 }
 
+TEST_F(ViewFailures, ASettingTheRuntimeRefusesEndsStartUp) {
+    // Left at the runtime's default, the developer tools would be on.
+    auto st = windows_shell::run_shell([](Driver&) {},
+                                       failing("put_AreDevToolsEnabled", E_ACCESSDENIED, 1));
+    ASSERT_FALSE(st);
+    EXPECT_THAT(st.error(), ::testing::StartsWith("Failed to setup app: cannot set the WebView2 "
+                                                  "setting AreDevToolsEnabled: "));
+    EXPECT_THAT(st.error(), HasSubstr("(0x80070005)"));
+}
+
 TEST_F(ViewFailures, ARefusedFirstNavigationIsReported) {
     ::testing::internal::CaptureStderr();
     std::vector<std::string> log;

@@ -182,11 +182,20 @@ Status BrowserView::configure() {
         return err("cannot reach the WebView2 settings: " + hresult_text(hr));
     }
     wv2::Settings* s = settings.get();
-    s->lpVtbl->put_IsScriptEnabled(s, TRUE);
-    s->lpVtbl->put_IsWebMessageEnabled(s, TRUE);
-    s->lpVtbl->put_AreHostObjectsAllowed(s, FALSE);
-    s->lpVtbl->put_IsZoomControlEnabled(s, FALSE);
-    s->lpVtbl->put_AreDevToolsEnabled(s, options_.devtools ? TRUE : FALSE);
+    // A setting left at the runtime's default would change what the page can do, silently.
+    const std::pair<const char*, HRESULT> set[] = {
+        {"IsScriptEnabled", s->lpVtbl->put_IsScriptEnabled(s, TRUE)},
+        {"IsWebMessageEnabled", s->lpVtbl->put_IsWebMessageEnabled(s, TRUE)},
+        {"AreHostObjectsAllowed", s->lpVtbl->put_AreHostObjectsAllowed(s, FALSE)},
+        {"IsZoomControlEnabled", s->lpVtbl->put_IsZoomControlEnabled(s, FALSE)},
+        {"AreDevToolsEnabled", s->lpVtbl->put_AreDevToolsEnabled(s, options_.devtools)},
+    };
+    for (const auto& [setting, result] : set) {
+        if (FAILED(result)) {
+            return err(std::string("cannot set the WebView2 setting ") + setting + ": " +
+                       hresult_text(result));
+        }
+    }
 
     if (Status added = add_handlers(v); !added) return added;
 
