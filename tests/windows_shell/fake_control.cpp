@@ -20,6 +20,13 @@ Control control_of(HMODULE module) {
     c.post_message = find<PostMessageFn>(module, "fake_post_message");
     c.new_window = find<NewWindowFn>(module, "fake_new_window");
     c.new_document = find<NewDocumentFn>(module, "fake_new_document");
+    c.fail = find<FailFn>(module, "fake_fail");
+    c.navigation_start = find<NavigationStartFn>(module, "fake_navigation_start");
+    c.navigation_commit = find<NavigationCommitFn>(module, "fake_navigation_commit");
+    c.navigation_end = find<NavigationEndFn>(module, "fake_navigation_end");
+    c.frame_navigation = find<FrameNavigationFn>(module, "fake_frame_navigation");
+    c.process_failed = find<ProcessFailedFn>(module, "fake_process_failed");
+    c.barrier = find<BarrierFn>(module, "fake_barrier");
     return c;
 }
 

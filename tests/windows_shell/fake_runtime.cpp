@@ -1,15 +1,22 @@
 // A stand-in for the WebView2 runtime's client DLL, built from the same interface facts as
 // the shell. It records every call the shell makes, in order, one line each, answers the way
-// the runtime does (completion handlers later, on the view's thread), and plays events back
-// on request: messages posted by documents, new-window requests, new documents.
+// the runtime does (completion handlers later, on the view's thread), and plays back on
+// request what a real runtime can do: messages posted by documents, new-window requests,
+// navigations with their commit apart from the events that report it, frames, failed
+// processes, and failures of any call. It keeps the document on top as the renderer sees it
+// and logs what each document receives ("deliver <document> <json>"); a post made while a
+// navigation is in flight reaches whichever document is on top when it settles, the worst the
+// runtime allows.
 
 #include <windows.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -28,18 +35,18 @@ extern "C" IMAGE_DOS_HEADER __ImageBase;
 
 namespace {
 
+constexpr HRESULT kInvalidState = HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
+
 std::mutex g_lock;
 std::condition_variable g_changed;
 std::vector<std::string> g_log;
 std::wstring g_script;
-std::wstring g_source;
-HRESULT g_environment_result = S_OK;
+// Calls made to fail: the name, the result, how many more times (-1: always).
+std::map<std::string, std::pair<HRESULT, int>> g_failures;
 HWND g_parent = nullptr;
 HWND g_queue = nullptr;  // message-only window on the view's thread
-std::vector<wv2::WebMessageReceivedEventHandler*> g_message_handlers;
-std::vector<wv2::NewWindowRequestedEventHandler*> g_new_window_handlers;
-std::vector<wv2::ContentLoadingEventHandler*> g_document_handlers;
 std::int64_t g_next_token = 1;
+int g_next_barrier = 1;
 
 std::string narrow(std::wstring_view w) {
     if (w.empty()) return {};
@@ -55,6 +62,16 @@ void record(std::string line) {
         g_log.push_back(std::move(line));
     }
     g_changed.notify_all();
+}
+
+// S_OK, or the failure a test asked this call to have.
+HRESULT injected(const std::string& call) {
+    std::lock_guard lock(g_lock);
+    auto it = g_failures.find(call);
+    if (it == g_failures.end()) return S_OK;
+    HRESULT hr = it->second.first;
+    if (it->second.second > 0 && --it->second.second == 0) g_failures.erase(it);
+    return hr;
 }
 
 LPWSTR co_copy(const std::wstring& s) {
@@ -114,37 +131,81 @@ ULONG STDMETHODCALLTYPE keep(T*) {
 }
 
 template <class H>
-void hold(std::vector<H*>& list, H* handler, wv2::EventRegistrationToken* token, const char* name) {
-    handler->lpVtbl->AddRef(handler);
-    list.push_back(handler);
-    if (token) token->value = g_next_token++;
-    record(name);
+struct Handlers {
+    std::vector<H*> list;
+
+    HRESULT add(H* handler, wv2::EventRegistrationToken* token, const char* name) {
+        if (HRESULT hr = injected(name); FAILED(hr)) {
+            record(std::string(name) + " failed");
+            return hr;
+        }
+        handler->lpVtbl->AddRef(handler);
+        list.push_back(handler);
+        if (token) token->value = g_next_token++;
+        record(name);
+        return S_OK;
+    }
+    template <class Args>
+    void raise(wv2::WebView* sender, Args* args) {
+        for (auto* h : std::vector<H*>(list))
+            h->lpVtbl->Invoke(h, sender, args);
+    }
+    void clear() {
+        for (auto* h : list)
+            h->lpVtbl->Release(h);
+        list.clear();
+    }
+};
+
+// ---- Documents, as the renderer sees them
+struct Navigation {
+    UINT64 id;
+    std::wstring uri;
+};
+std::wstring g_document;                // on top; empty: none
+std::vector<Navigation> g_navigations;  // started, not settled
+std::vector<std::wstring> g_in_flight;  // posts waiting for a navigation to settle
+std::vector<UINT64> g_unreported;       // committed; ContentLoading not raised yet
+UINT64 g_next_navigation = 1;
+
+void deliver(const std::wstring& json) {
+    record("deliver " + (g_document.empty() ? std::string("(none)") : narrow(g_document)) + " " +
+           narrow(json));
+}
+
+void settle_posts() {
+    for (const auto& json : g_in_flight)
+        deliver(json);
+    g_in_flight.clear();
 }
 
 // ---- Settings
 wv2::Settings g_settings;
+template <const char* Name>
+HRESULT STDMETHODCALLTYPE put_flag(wv2::Settings*, BOOL v) {
+    if (HRESULT hr = injected(Name); FAILED(hr)) {
+        record(std::string(Name) + " failed");
+        return hr;
+    }
+    record(std::string(Name) + " " + std::to_string(v));
+    return S_OK;
+}
+constexpr char kScript[] = "put_IsScriptEnabled";
+constexpr char kWebMessage[] = "put_IsWebMessageEnabled";
+constexpr char kHostObjects[] = "put_AreHostObjectsAllowed";
+constexpr char kZoom[] = "put_IsZoomControlEnabled";
+constexpr char kDevTools[] = "put_AreDevToolsEnabled";
 const wv2::SettingsVtbl kSettingsVtbl = {
     .QueryInterface = [](wv2::Settings* s, REFIID r, void** o) -> HRESULT {
         return query_self(s, r, o, {wv2::kIidSettings}, "Settings");
     },
     .AddRef = keep<wv2::Settings>,
     .Release = keep<wv2::Settings>,
-    .put_IsScriptEnabled = [](wv2::Settings*, BOOL v) -> HRESULT {
-        record("put_IsScriptEnabled " + std::to_string(v));
-        return S_OK;
-    },
-    .put_IsWebMessageEnabled = [](wv2::Settings*, BOOL v) -> HRESULT {
-        record("put_IsWebMessageEnabled " + std::to_string(v));
-        return S_OK;
-    },
-    .put_AreHostObjectsAllowed = [](wv2::Settings*, BOOL v) -> HRESULT {
-        record("put_AreHostObjectsAllowed " + std::to_string(v));
-        return S_OK;
-    },
-    .put_IsZoomControlEnabled = [](wv2::Settings*, BOOL v) -> HRESULT {
-        record("put_IsZoomControlEnabled " + std::to_string(v));
-        return S_OK;
-    },
+    .put_IsScriptEnabled = put_flag<kScript>,
+    .put_IsWebMessageEnabled = put_flag<kWebMessage>,
+    .put_AreDevToolsEnabled = put_flag<kDevTools>,
+    .put_AreHostObjectsAllowed = put_flag<kHostObjects>,
+    .put_IsZoomControlEnabled = put_flag<kZoom>,
 };
 
 // ---- Event arguments
@@ -199,24 +260,196 @@ const wv2::NewWindowRequestedEventArgsVtbl kNewWindowArgsVtbl = {
     },
 };
 
-wv2::ContentLoadingEventArgs g_content_args;
-const wv2::ContentLoadingEventArgsVtbl kContentArgsVtbl = {
+struct StartingArgs : wv2::NavigationStartingEventArgs {
+    std::wstring uri;
+    UINT64 id;
+};
+const wv2::NavigationStartingEventArgsVtbl kStartingArgsVtbl = {
+    .QueryInterface = [](wv2::NavigationStartingEventArgs* s, REFIID r, void** o) -> HRESULT {
+        return query_self(s, r, o, {wv2::kIidNavigationStartingEventArgs}, "StartingArgs");
+    },
+    .AddRef = keep<wv2::NavigationStartingEventArgs>,
+    .Release = keep<wv2::NavigationStartingEventArgs>,
+    .get_Uri = [](wv2::NavigationStartingEventArgs* s, LPWSTR* uri) -> HRESULT {
+        *uri = co_copy(static_cast<StartingArgs*>(s)->uri);
+        return S_OK;
+    },
+    .get_NavigationId = [](wv2::NavigationStartingEventArgs* s, UINT64* id) -> HRESULT {
+        *id = static_cast<StartingArgs*>(s)->id;
+        return S_OK;
+    },
+};
+
+struct LoadingArgs : wv2::ContentLoadingEventArgs {
+    UINT64 id;
+    BOOL error_page;
+};
+const wv2::ContentLoadingEventArgsVtbl kLoadingArgsVtbl = {
     .QueryInterface = [](wv2::ContentLoadingEventArgs* s, REFIID r, void** o) -> HRESULT {
-        return query_self(s, r, o, {}, "ContentLoadingArgs");
+        return query_self(s, r, o, {wv2::kIidContentLoadingEventArgs}, "LoadingArgs");
     },
     .AddRef = keep<wv2::ContentLoadingEventArgs>,
     .Release = keep<wv2::ContentLoadingEventArgs>,
+    .get_IsErrorPage = [](wv2::ContentLoadingEventArgs* s, BOOL* error_page) -> HRESULT {
+        *error_page = static_cast<LoadingArgs*>(s)->error_page;
+        return S_OK;
+    },
+    .get_NavigationId = [](wv2::ContentLoadingEventArgs* s, UINT64* id) -> HRESULT {
+        *id = static_cast<LoadingArgs*>(s)->id;
+        return S_OK;
+    },
 };
 
-// ---- The view
-wv2::WebView g_view;
+struct CompletedArgs : wv2::NavigationCompletedEventArgs {
+    UINT64 id;
+};
+const wv2::NavigationCompletedEventArgsVtbl kCompletedArgsVtbl = {
+    .QueryInterface = [](wv2::NavigationCompletedEventArgs* s, REFIID r, void** o) -> HRESULT {
+        return query_self(s, r, o, {wv2::kIidNavigationCompletedEventArgs}, "CompletedArgs");
+    },
+    .AddRef = keep<wv2::NavigationCompletedEventArgs>,
+    .Release = keep<wv2::NavigationCompletedEventArgs>,
+    .get_IsSuccess = nullptr,
+    .get_WebErrorStatus = nullptr,
+    .get_NavigationId = [](wv2::NavigationCompletedEventArgs* s, UINT64* id) -> HRESULT {
+        *id = static_cast<CompletedArgs*>(s)->id;
+        return S_OK;
+    },
+};
 
-void play_document(std::wstring uri) {
-    later([uri] {
-        g_source = uri;
-        for (auto* h : g_document_handlers)
-            h->lpVtbl->Invoke(h, &g_view, &g_content_args);
+struct FailedArgs : wv2::ProcessFailedEventArgs {
+    int kind;
+};
+const wv2::ProcessFailedEventArgsVtbl kFailedArgsVtbl = {
+    .QueryInterface = [](wv2::ProcessFailedEventArgs* s, REFIID r, void** o) -> HRESULT {
+        return query_self(s, r, o, {wv2::kIidProcessFailedEventArgs}, "FailedArgs");
+    },
+    .AddRef = keep<wv2::ProcessFailedEventArgs>,
+    .Release = keep<wv2::ProcessFailedEventArgs>,
+    .get_ProcessFailedKind = [](wv2::ProcessFailedEventArgs* s, int* kind) -> HRESULT {
+        *kind = static_cast<FailedArgs*>(s)->kind;
+        return S_OK;
+    },
+};
+
+// ---- One controller with its view; a new one for every CreateCoreWebView2Controller.
+struct Instance;
+struct ControllerObject : wv2::Controller {
+    Instance* owner;
+};
+struct ViewObject : wv2::WebView {
+    Instance* owner;
+};
+struct Instance {
+    ControllerObject controller;
+    ViewObject view;
+    bool closed = false;
+    Handlers<wv2::WebMessageReceivedEventHandler> messages;
+    Handlers<wv2::NewWindowRequestedEventHandler> new_windows;
+    Handlers<wv2::NavigationStartingEventHandler> starting;
+    Handlers<wv2::ContentLoadingEventHandler> loading;
+    Handlers<wv2::NavigationCompletedEventHandler> completed;
+    Handlers<wv2::NavigationStartingEventHandler> frames;
+    Handlers<wv2::ProcessFailedEventHandler> failed;
+};
+Instance* g_current = nullptr;  // the newest; events are played on it
+
+Instance* owner(wv2::WebView* v) {
+    return static_cast<ViewObject*>(v)->owner;
+}
+Instance* owner(wv2::Controller* c) {
+    return static_cast<ControllerObject*>(c)->owner;
+}
+
+// A call on a closed controller or its view is an error of the shell's: it says so.
+template <class T>
+bool refused(T* self, const char* call) {
+    if (!owner(self)->closed) return false;
+    record(std::string(call) + " after Close");
+    return true;
+}
+
+// Plays the steps of a navigation, each later, on the view's thread.
+void play_start(UINT64 id, std::wstring uri) {
+    later([id, uri] {
+        g_navigations.push_back({id, uri});
+        StartingArgs args;
+        args.lpVtbl = &kStartingArgsVtbl;
+        args.uri = uri;
+        args.id = id;
+        if (g_current) g_current->starting.raise(&g_current->view, &args);
     });
+}
+
+bool unreported(UINT64 id) {
+    return std::find(g_unreported.begin(), g_unreported.end(), id) != g_unreported.end();
+}
+
+// The renderer commits at once; the host hears of it only afterwards.
+void play_commit(UINT64 id, bool error_page) {
+    later([id, error_page] {
+        std::wstring uri;
+        for (auto it = g_navigations.begin(); it != g_navigations.end(); ++it) {
+            if (it->id != id) continue;
+            uri = it->uri;
+            g_navigations.erase(g_navigations.begin(), it + 1);
+            break;
+        }
+        g_document = uri;
+        record("commit " + narrow(uri));
+        settle_posts();
+        g_unreported.push_back(id);
+        later([id, error_page] {
+            std::erase(g_unreported, id);
+            LoadingArgs args;
+            args.lpVtbl = &kLoadingArgsVtbl;
+            args.id = id;
+            args.error_page = error_page;
+            if (g_current) g_current->loading.raise(&g_current->view, &args);
+            record("ContentLoading " + std::to_string(id));
+        });
+    });
+}
+
+// The end of a navigation that committed is reported after its ContentLoading.
+void end_step(UINT64 id) {
+    if (unreported(id)) {
+        later([id] { end_step(id); });
+        return;
+    }
+    for (auto it = g_navigations.begin(); it != g_navigations.end(); ++it) {
+        if (it->id == id) {
+            g_navigations.erase(it);
+            break;
+        }
+    }
+    if (g_navigations.empty()) settle_posts();
+    CompletedArgs args;
+    args.lpVtbl = &kCompletedArgsVtbl;
+    args.id = id;
+    if (g_current) g_current->completed.raise(&g_current->view, &args);
+    record("NavigationCompleted " + std::to_string(id));
+}
+
+// A barrier waits for the steps that a commit queued behind it.
+void barrier_step(int n) {
+    if (!g_unreported.empty()) {
+        later([n] { barrier_step(n); });
+        return;
+    }
+    record("barrier " + std::to_string(n));
+}
+
+void play_end(UINT64 id) {
+    later([id] { end_step(id); });
+}
+
+UINT64 play_document(const std::wstring& uri) {
+    UINT64 id = g_next_navigation++;
+    play_start(id, uri);
+    play_commit(id, false);
+    play_end(id);
+    return id;
 }
 
 const wv2::WebViewVtbl kWebViewVtbl = {
@@ -225,28 +458,56 @@ const wv2::WebViewVtbl kWebViewVtbl = {
     },
     .AddRef = keep<wv2::WebView>,
     .Release = keep<wv2::WebView>,
-    .get_Settings = [](wv2::WebView*, wv2::Settings** s) -> HRESULT {
+    .get_Settings = [](wv2::WebView* v, wv2::Settings** s) -> HRESULT {
+        if (refused(v, "get_Settings")) return kInvalidState;
         record("get_Settings");
         *s = &g_settings;
         return S_OK;
     },
-    .get_Source = [](wv2::WebView*, LPWSTR* uri) -> HRESULT {
+    .get_Source = [](wv2::WebView* v, LPWSTR* uri) -> HRESULT {
+        if (refused(v, "get_Source")) return kInvalidState;
         record("get_Source");
-        *uri = co_copy(g_source);
+        *uri = co_copy(g_document.empty() ? std::wstring(L"about:blank") : g_document);
         return S_OK;
     },
-    .Navigate = [](wv2::WebView*, LPCWSTR uri) -> HRESULT {
+    .Navigate = [](wv2::WebView* v, LPCWSTR uri) -> HRESULT {
+        if (refused(v, "Navigate")) return kInvalidState;
+        if (HRESULT hr = injected("Navigate"); FAILED(hr)) {
+            record("Navigate failed " + narrow(uri));
+            return hr;
+        }
         record("Navigate " + narrow(uri));
         play_document(uri);
         return S_OK;
     },
-    .add_ContentLoading = [](wv2::WebView*, wv2::ContentLoadingEventHandler* h,
-                             wv2::EventRegistrationToken* t) -> HRESULT {
-        hold(g_document_handlers, h, t, "add_ContentLoading");
-        return S_OK;
+    .add_NavigationStarting = [](wv2::WebView* v, wv2::NavigationStartingEventHandler* h,
+                                 wv2::EventRegistrationToken* t) -> HRESULT {
+        if (refused(v, "add_NavigationStarting")) return kInvalidState;
+        return owner(v)->starting.add(h, t, "add_NavigationStarting");
     },
-    .AddScriptToExecuteOnDocumentCreated = [](wv2::WebView*, LPCWSTR script,
+    .add_ContentLoading = [](wv2::WebView* v, wv2::ContentLoadingEventHandler* h,
+                             wv2::EventRegistrationToken* t) -> HRESULT {
+        if (refused(v, "add_ContentLoading")) return kInvalidState;
+        return owner(v)->loading.add(h, t, "add_ContentLoading");
+    },
+    .add_NavigationCompleted = [](wv2::WebView* v, wv2::NavigationCompletedEventHandler* h,
+                                  wv2::EventRegistrationToken* t) -> HRESULT {
+        if (refused(v, "add_NavigationCompleted")) return kInvalidState;
+        return owner(v)->completed.add(h, t, "add_NavigationCompleted");
+    },
+    .add_FrameNavigationStarting = [](wv2::WebView* v, wv2::NavigationStartingEventHandler* h,
+                                      wv2::EventRegistrationToken* t) -> HRESULT {
+        if (refused(v, "add_FrameNavigationStarting")) return kInvalidState;
+        return owner(v)->frames.add(h, t, "add_FrameNavigationStarting");
+    },
+    .add_ProcessFailed = [](wv2::WebView* v, wv2::ProcessFailedEventHandler* h,
+                            wv2::EventRegistrationToken* t) -> HRESULT {
+        if (refused(v, "add_ProcessFailed")) return kInvalidState;
+        return owner(v)->failed.add(h, t, "add_ProcessFailed");
+    },
+    .AddScriptToExecuteOnDocumentCreated = [](wv2::WebView* v, LPCWSTR script,
                                               wv2::AddScriptCompletedHandler* h) -> HRESULT {
+        if (refused(v, "AddScriptToExecuteOnDocumentCreated")) return kInvalidState;
         {
             std::lock_guard lock(g_lock);
             g_script = script;
@@ -259,31 +520,29 @@ const wv2::WebViewVtbl kWebViewVtbl = {
         });
         return S_OK;
     },
-    .PostWebMessageAsJson = [](wv2::WebView*, LPCWSTR json) -> HRESULT {
+    .PostWebMessageAsJson = [](wv2::WebView* v, LPCWSTR json) -> HRESULT {
+        if (refused(v, "PostWebMessageAsJson")) return kInvalidState;
         record("PostWebMessageAsJson " + narrow(json));
+        if (g_navigations.empty()) {
+            deliver(json);
+        } else {
+            g_in_flight.push_back(json);
+        }
         return S_OK;
     },
-    .add_WebMessageReceived = [](wv2::WebView*, wv2::WebMessageReceivedEventHandler* h,
+    .add_WebMessageReceived = [](wv2::WebView* v, wv2::WebMessageReceivedEventHandler* h,
                                  wv2::EventRegistrationToken* t) -> HRESULT {
-        hold(g_message_handlers, h, t, "add_WebMessageReceived");
-        return S_OK;
+        if (refused(v, "add_WebMessageReceived")) return kInvalidState;
+        return owner(v)->messages.add(h, t, "add_WebMessageReceived");
     },
-    .add_NewWindowRequested = [](wv2::WebView*, wv2::NewWindowRequestedEventHandler* h,
+    .add_NewWindowRequested = [](wv2::WebView* v, wv2::NewWindowRequestedEventHandler* h,
                                  wv2::EventRegistrationToken* t) -> HRESULT {
-        hold(g_new_window_handlers, h, t, "add_NewWindowRequested");
-        return S_OK;
+        if (refused(v, "add_NewWindowRequested")) return kInvalidState;
+        return owner(v)->new_windows.add(h, t, "add_NewWindowRequested");
     },
 };
 
 // ---- The controller (and its second interface)
-template <class H>
-void release_all(std::vector<H*>& list) {
-    for (auto* h : list)
-        h->lpVtbl->Release(h);
-    list.clear();
-}
-
-wv2::Controller g_controller;
 const wv2::ControllerVtbl kControllerVtbl = {
     .QueryInterface = [](wv2::Controller* s, REFIID r, void** o) -> HRESULT {
         return query_self(s, r, o, {wv2::kIidController, wv2::kIidController2},
@@ -291,48 +550,74 @@ const wv2::ControllerVtbl kControllerVtbl = {
     },
     .AddRef = keep<wv2::Controller>,
     .Release = keep<wv2::Controller>,
-    .put_IsVisible = [](wv2::Controller*, BOOL v) -> HRESULT {
+    .put_IsVisible = [](wv2::Controller* c, BOOL v) -> HRESULT {
+        if (refused(c, "put_IsVisible")) return kInvalidState;
         record("put_IsVisible " + std::to_string(v));
         return S_OK;
     },
-    .put_Bounds = [](wv2::Controller*, RECT r) -> HRESULT {
+    .put_Bounds = [](wv2::Controller* c, RECT r) -> HRESULT {
+        if (refused(c, "put_Bounds")) return kInvalidState;
         char line[96];
         std::snprintf(line, sizeof line, "put_Bounds %ld,%ld,%ld,%ld", r.left, r.top, r.right,
                       r.bottom);
         record(line);
         return S_OK;
     },
-    .MoveFocus = [](wv2::Controller*, int reason) -> HRESULT {
+    .MoveFocus = [](wv2::Controller* c, int reason) -> HRESULT {
+        if (refused(c, "MoveFocus")) return kInvalidState;
         record("MoveFocus " + std::to_string(reason));
         return S_OK;
     },
-    .NotifyParentWindowPositionChanged = [](wv2::Controller*) -> HRESULT {
+    .NotifyParentWindowPositionChanged = [](wv2::Controller* c) -> HRESULT {
+        if (refused(c, "NotifyParentWindowPositionChanged")) return kInvalidState;
         record("NotifyParentWindowPositionChanged");
         return S_OK;
     },
-    .Close = [](wv2::Controller*) -> HRESULT {
-        record("Close");
-        release_all(g_message_handlers);
-        release_all(g_new_window_handlers);
-        release_all(g_document_handlers);
+    .Close = [](wv2::Controller* c) -> HRESULT {
+        if (refused(c, "Close")) return kInvalidState;
+        // The runtime wants its parent window alive while it closes.
+        record(std::string("Close parent=") + (IsWindow(g_parent) ? "alive" : "destroyed"));
+        Instance* self = owner(c);
+        self->closed = true;
+        self->messages.clear();
+        self->new_windows.clear();
+        self->starting.clear();
+        self->loading.clear();
+        self->completed.clear();
+        self->frames.clear();
+        self->failed.clear();
         return S_OK;
     },
-    .get_CoreWebView2 = [](wv2::Controller*, wv2::WebView** v) -> HRESULT {
+    .get_CoreWebView2 = [](wv2::Controller* c, wv2::WebView** v) -> HRESULT {
+        if (refused(c, "get_CoreWebView2")) return kInvalidState;
         record("get_CoreWebView2");
-        *v = &g_view;
+        *v = &owner(c)->view;
         return S_OK;
     },
-    .put_DefaultBackgroundColor = [](wv2::Controller*, wv2::Color c) -> HRESULT {
+    .put_DefaultBackgroundColor = [](wv2::Controller* c, wv2::Color color) -> HRESULT {
+        if (refused(c, "put_DefaultBackgroundColor")) return kInvalidState;
         char line[64];
-        std::snprintf(line, sizeof line, "put_DefaultBackgroundColor A=%d R=%d G=%d B=%d", c.A, c.R,
-                      c.G, c.B);
+        std::snprintf(line, sizeof line, "put_DefaultBackgroundColor A=%d R=%d G=%d B=%d", color.A,
+                      color.R, color.G, color.B);
         record(line);
         return S_OK;
     },
 };
 
-// ---- The environment
+Instance* make_instance() {
+    auto* made = new Instance;
+    made->controller.lpVtbl = &kControllerVtbl;
+    made->controller.owner = made;
+    made->view.lpVtbl = &kWebViewVtbl;
+    made->view.owner = made;
+    return made;
+}
+
+// ---- The environment. The object the entry point hands over answers QueryInterface for the
+// environment's interface with the environment proper; used unasked, it refuses.
+bool g_browser_gone = false;  // its browser process exited: a new environment is needed
 wv2::Environment g_environment;
+wv2::Environment g_handed;
 const wv2::EnvironmentVtbl kEnvironmentVtbl = {
     .QueryInterface = [](wv2::Environment* s, REFIID r, void** o) -> HRESULT {
         return query_self(s, r, o, {wv2::kIidEnvironment}, "Environment");
@@ -341,24 +626,46 @@ const wv2::EnvironmentVtbl kEnvironmentVtbl = {
     .Release = keep<wv2::Environment>,
     .CreateCoreWebView2Controller = [](wv2::Environment*, HWND parent,
                                        wv2::ControllerCompletedHandler* h) -> HRESULT {
+        if (g_browser_gone) {
+            record("CreateCoreWebView2Controller on an environment whose browser exited");
+            return kInvalidState;
+        }
         g_parent = parent;
         record("CreateCoreWebView2Controller");
         h->lpVtbl->AddRef(h);
         later([h] {
-            h->lpVtbl->Invoke(h, S_OK, &g_controller);
+            HRESULT hr = injected("controller");
+            if (SUCCEEDED(hr)) g_current = make_instance();
+            h->lpVtbl->Invoke(h, hr, SUCCEEDED(hr) ? &g_current->controller : nullptr);
             h->lpVtbl->Release(h);
         });
         return S_OK;
+    },
+};
+const wv2::EnvironmentVtbl kHandedVtbl = {
+    .QueryInterface = [](wv2::Environment* s, REFIID r, void** o) -> HRESULT {
+        if (!o) return E_POINTER;
+        if (IsEqualGUID(r, wv2::kIidEnvironment)) {
+            record("QueryInterface Environment");
+            *o = &g_environment;
+            return S_OK;
+        }
+        return query_self(s, r, o, {}, "handed environment");
+    },
+    .AddRef = keep<wv2::Environment>,
+    .Release = keep<wv2::Environment>,
+    .CreateCoreWebView2Controller = [](wv2::Environment*, HWND,
+                                       wv2::ControllerCompletedHandler*) -> HRESULT {
+        record("CreateCoreWebView2Controller without QueryInterface");
+        return E_NOINTERFACE;
     },
 };
 
 struct Init {
     Init() {
         g_settings.lpVtbl = &kSettingsVtbl;
-        g_content_args.lpVtbl = &kContentArgsVtbl;
-        g_view.lpVtbl = &kWebViewVtbl;
-        g_controller.lpVtbl = &kControllerVtbl;
         g_environment.lpVtbl = &kEnvironmentVtbl;
+        g_handed.lpVtbl = &kHandedVtbl;
     }
 } g_init;
 
@@ -383,21 +690,38 @@ FAKE_EXPORT HRESULT STDMETHODCALLTYPE CreateWebViewEnvironmentWithOptionsInterna
            " kind=" + std::to_string(runtime_kind) + " options=" + (options ? "set" : "null") +
            " folder=" + (user_data_folder ? narrow(user_data_folder) : "null"));
     handler->lpVtbl->AddRef(handler);
-    HRESULT result = g_environment_result;
-    later([handler, result] {
-        handler->lpVtbl->Invoke(handler, result, FAILED(result) ? nullptr : &g_environment);
+    later([handler] {
+        HRESULT result = injected("environment");
+        if (SUCCEEDED(result)) g_browser_gone = false;
+        handler->lpVtbl->Invoke(handler, result, FAILED(result) ? nullptr : &g_handed);
         handler->lpVtbl->Release(handler);
     });
     return S_OK;
 }
 
+// Forgets everything a run left; every environment creation fails with environment_result
+// until the next reset (S_OK: none fails).
 FAKE_EXPORT void fake_reset(HRESULT environment_result) {
     std::lock_guard lock(g_lock);
     g_log.clear();
     g_script.clear();
-    g_source.clear();
-    g_environment_result = environment_result;
+    g_failures.clear();
+    if (FAILED(environment_result)) g_failures["environment"] = {environment_result, -1};
     g_parent = nullptr;
+    g_document.clear();
+    g_navigations.clear();
+    g_in_flight.clear();
+    g_unreported.clear();
+    g_next_navigation = 1;
+    g_browser_gone = false;
+    g_current = nullptr;
+}
+
+// The next `times` calls of `call` fail with result (-1: every one). Names: "environment" and
+// "controller" (the completion handlers), "Navigate", each "add_<Event>" and "put_<Setting>".
+FAKE_EXPORT void fake_fail(const char* call, HRESULT result, int times) {
+    std::lock_guard lock(g_lock);
+    g_failures[call] = {result, times};
 }
 
 FAKE_EXPORT size_t fake_log(char* out, size_t capacity) {
@@ -435,8 +759,7 @@ FAKE_EXPORT void fake_post_message(const wchar_t* source, const wchar_t* text, i
         args.source = source;
         args.text = text;
         args.is_string = is_string != 0;
-        for (auto* h : g_message_handlers)
-            h->lpVtbl->Invoke(h, &g_view, &args);
+        if (g_current) g_current->messages.raise(&g_current->view, &args);
     });
 }
 
@@ -446,13 +769,69 @@ FAKE_EXPORT void fake_new_window(const wchar_t* uri, int user_initiated) {
         args.lpVtbl = &kNewWindowArgsVtbl;
         args.uri = uri;
         args.user = user_initiated;
-        for (auto* h : g_new_window_handlers)
-            h->lpVtbl->Invoke(h, &g_view, &args);
+        if (g_current) g_current->new_windows.raise(&g_current->view, &args);
     });
 }
 
+// A whole navigation of the top frame to uri: start, commit, end.
 FAKE_EXPORT void fake_new_document(const wchar_t* uri) {
     play_document(uri);
+}
+
+// The steps of one navigation of the top frame, played apart: a start returns the
+// navigation's id; it then commits a document (the runtime's error page when error_page) or
+// ends without one.
+FAKE_EXPORT UINT64 fake_navigation_start(const wchar_t* uri) {
+    UINT64 id = g_next_navigation++;
+    play_start(id, uri);
+    return id;
+}
+
+FAKE_EXPORT void fake_navigation_commit(UINT64 id, int error_page) {
+    play_commit(id, error_page != 0);
+}
+
+FAKE_EXPORT void fake_navigation_end(UINT64 id) {
+    play_end(id);
+}
+
+FAKE_EXPORT void fake_frame_navigation(const wchar_t* uri) {
+    later([uri = std::wstring(uri)] {
+        StartingArgs args;
+        args.lpVtbl = &kStartingArgsVtbl;
+        args.uri = uri;
+        args.id = g_next_navigation++;
+        if (g_current) g_current->frames.raise(&g_current->view, &args);
+    });
+}
+
+// A process of the runtime fails (COREWEBVIEW2_PROCESS_FAILED_KIND). The browser process
+// takes the environment and the document with it, the page's renderer the document.
+FAKE_EXPORT void fake_process_failed(int kind) {
+    later([kind] {
+        record("process failed " + std::to_string(kind));
+        if (kind == wv2::kBrowserProcessExited) g_browser_gone = true;
+        if (kind == wv2::kBrowserProcessExited || kind == wv2::kRenderProcessExited) {
+            g_document.clear();
+            g_navigations.clear();
+            g_in_flight.clear();
+        }
+        FailedArgs args;
+        args.lpVtbl = &kFailedArgsVtbl;
+        args.kind = kind;
+        if (g_current) g_current->failed.raise(&g_current->view, &args);
+    });
+}
+
+// Logs "barrier <n>" once the view's thread has handled everything queued before; returns n.
+FAKE_EXPORT int fake_barrier() {
+    int n;
+    {
+        std::lock_guard lock(g_lock);
+        n = g_next_barrier++;
+    }
+    later([n] { barrier_step(n); });
+    return n;
 }
 
 }  // extern "C"

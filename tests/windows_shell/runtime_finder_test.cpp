@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "shell/windows/runtime_finder.h"
 #include "shell/windows/windows_backend.h"
 #include "windows_shell/shell_harness.h"
@@ -97,15 +99,18 @@ TEST(RuntimeFinder, ARuntimeThatCannotMakeItsEnvironmentEndsTheShell) {
     windows_shell::install_recorders();
     windows_shell::clear_recorded();
     control.reset(E_ACCESSDENIED);
-    bool hook_ran = false;
     tandrel::shell::ShellSetup setup;
-    setup.setup = [&](tandrel::shell::App&) -> tandrel::Status {
-        hook_ran = true;
-        return {};
-    };
     auto context = tandrel::context::build_app_context(tandrel::context::EmbeddedAssets{});
     tandrel::shell::windows::WindowsBackend backend;
     auto st = backend.run(std::move(setup), context);
+    // Tried once more, as the runtime's own loader does, before it gives up.
+    auto log = control.lines();
+    EXPECT_EQ(std::count_if(log.begin(), log.end(),
+                            [](const std::string& l) {
+                                return l.rfind("CreateWebViewEnvironmentWithOptionsInternal", 0) ==
+                                       0;
+                            }),
+              2);
     control.reset(S_OK);
     FreeLibrary(module);
     ASSERT_FALSE(st);
@@ -113,7 +118,6 @@ TEST(RuntimeFinder, ARuntimeThatCannotMakeItsEnvironmentEndsTheShell) {
                                                   "environment: "));
     EXPECT_THAT(st.error(), HasSubstr("(0x80070005)"));
     EXPECT_THAT(windows_shell::recorded().message_boxes, ElementsAre(st.error()));
-    EXPECT_FALSE(hook_ran);
 }
 
 }  // namespace

@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <future>
 #include <thread>
 
 #include "shell/request.h"
+#include "shell/windows/runtime_finder.h"
 #include "shell/windows/system_calls.h"
 #include "shell/windows/windows_backend.h"
 
@@ -136,15 +139,64 @@ void Driver::post(const std::string& source, const std::string& text) const {
     fake.post_message(s.c_str(), t.c_str(), 1);
 }
 
+std::string reply(std::uint64_t id, bool ok, const std::string& payload) {
+    return "PostWebMessageAsJson {\"doc\":\"d1\",\"id\":" + std::to_string(id) +
+           ",\"ok\":" + (ok ? "true" : "false") + ",\"payload\":" + payload + "}";
+}
+
+long line_of(const std::vector<std::string>& log, const std::string& prefix) {
+    auto it = std::find_if(log.begin(), log.end(),
+                           [&](const std::string& l) { return l.rfind(prefix, 0) == 0; });
+    return it == log.end() ? -1 : long(it - log.begin());
+}
+
+long lines_starting(const std::vector<std::string>& log, const std::string& prefix) {
+    return std::count_if(log.begin(), log.end(),
+                         [&](const std::string& l) { return l.rfind(prefix, 0) == 0; });
+}
+
 bool Driver::saw(const std::string& text) const {
     return fake.wait_for(text.c_str(), 10000) == 1;
 }
 
-tandrel::Status run_shell(const std::function<void(Driver&)>& scenario) {
+bool Driver::saw_lines(const std::string& prefix, long count) const {
+    for (int i = 0; i < 1000; ++i) {
+        if (lines_starting(log(), prefix) >= count) return true;
+        Sleep(10);
+    }
+    return false;
+}
+
+void Driver::load(const std::wstring& uri) const {
+    long ended = lines_starting(log(), "NavigationCompleted ");
+    fake.new_document(uri.c_str());
+    EXPECT_TRUE(saw_lines("NavigationCompleted ", ended + 1));
+}
+
+void Driver::settle() const {
+    // What was queued has started its tasks; they end and queue what they answer; that is
+    // handled too.
+    EXPECT_TRUE(saw("barrier " + std::to_string(fake.barrier())));
+    for (int i = 0; i < 2000 && app->runtime().running() > 0; ++i)
+        Sleep(5);
+    EXPECT_EQ(app->runtime().running(), 0u) << "tasks still running";
+    EXPECT_TRUE(saw("barrier " + std::to_string(fake.barrier())));
+}
+
+tandrel::Status run_shell(const std::function<void(Driver&)>& scenario, RunOptions options) {
     install_recorders();
     clear_recorded();
-    if (HMODULE loaded = GetModuleHandleW(L"EmbeddedBrowserWebView.dll"))
-        fake_runtime::control_of(loaded).reset(S_OK);
+    // Loaded from where the shell will find it, so failures can be set up before it starts.
+    HMODULE loaded = nullptr;
+    if (auto runtime = tandrel::shell::windows::find_installed_runtime())
+        loaded = LoadLibraryW(runtime->dll.c_str());
+    auto fake = fake_runtime::control_of(loaded);
+    if (!fake.reset) {
+        ADD_FAILURE() << "the fake runtime cannot be loaded";
+        return tandrel::err("no fake runtime");
+    }
+    fake.reset(S_OK);
+    if (options.fake) options.fake(fake);
 
     std::promise<tandrel::shell::App*> started;
     tandrel::shell::ShellSetup setup;
@@ -156,6 +208,9 @@ tandrel::Status run_shell(const std::function<void(Driver&)>& scenario) {
         return {};
     };
     auto context = tandrel::context::build_app_context(tandrel::context::EmbeddedAssets{});
+    if (options.context) options.context(context);
+    std::atomic<bool> ended{false};
+    bool ran = false;
 
     std::thread driver([&, ready = started.get_future()]() mutable {
         if (ready.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
@@ -170,23 +225,35 @@ tandrel::Status run_shell(const std::function<void(Driver&)>& scenario) {
             ADD_FAILURE() << "the fake runtime is not loaded";
             return;
         }
-        if (d.saw("Navigate ")) {
+        // A shell that fails on the way ends by itself; its result says why.
+        bool navigated = false;
+        for (int i = 0; i < 200 && !navigated && !ended; ++i)
+            navigated = d.fake.wait_for("Navigate ", 100) == 1;
+        // The first document is on top before the scenario plays anything.
+        if (navigated && line_of(d.log(), "Navigate failed") < 0 &&
+            !d.saw("NavigationCompleted ")) {
+            ADD_FAILURE() << "the first navigation never completed";
+        }
+        if (navigated) {
             d.window = d.fake.parent();
             d.secret = between(d.fake.script_text(), "var SECRET = '", "'");
             scenario(d);
-        } else {
+            ran = true;
+        } else if (!ended) {
             ADD_FAILURE() << "no navigation";
         }
         PostMessageW(d.window ? d.window : d.fake.parent(), WM_CLOSE, 0, 0);
     });
     tandrel::shell::windows::WindowsBackend backend;
     tandrel::Status result = backend.run(std::move(setup), context);
+    ended = true;
     // A shell that failed before its loop never runs the hook; let the driver go.
     try {
         started.set_value(nullptr);
     } catch (const std::future_error&) {
     }
     driver.join();
+    if (result && !ran) ADD_FAILURE() << "the shell ended without a failure before its page";
     return result;
 }
 

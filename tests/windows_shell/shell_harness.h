@@ -5,6 +5,8 @@
 // and MessageBoxW, and drives a scenario from a second thread while the shell's loop runs.
 
 #include <windows.h>
+// After windows.h.
+#include <gtest/gtest.h>
 
 #include <functional>
 #include <mutex>
@@ -25,6 +27,12 @@ struct FakeInstall {
     // Installs the fake under version and records the folder for the current user.
     static FakeInstall install(const std::wstring& version);
     static void forget();  // removes the registry value: no runtime installed
+};
+
+// Tests that run the shell, with the fake installed where the shell looks for the runtime.
+class ShellTest : public ::testing::Test {
+protected:
+    void SetUp() override { FakeInstall::install(L"120.0.2210.91"); }
 };
 
 // What the recorders saw.
@@ -55,13 +63,35 @@ struct Driver {
     void post(const std::string& source, const std::string& text) const;
     // Waits for a log line holding text (bounded, so a missing line fails instead of hanging).
     bool saw(const std::string& text) const;
+    // Waits for count lines that start with prefix (bounded).
+    bool saw_lines(const std::string& prefix, long count) const;
+    // Plays a whole navigation to uri and waits until the view has reported its end.
+    void load(const std::wstring& uri) const;
+    // Waits until the host's tasks are done and the loop has handled all that was queued
+    // before: what the host was going to post, it has posted (or kept back).
+    void settle() const;
     std::vector<std::string> log() const { return fake.lines(); }
 };
 
 inline constexpr char kPage[] = "http://127.0.0.1:1420/";
 
+// The log line of the answer to call id, as the shell posts it.
+std::string reply(std::uint64_t id, bool ok, const std::string& payload);
+// Index of the first line that starts with prefix, or -1.
+long line_of(const std::vector<std::string>& log, const std::string& prefix);
+// How many lines start with prefix.
+long lines_starting(const std::vector<std::string>& log, const std::string& prefix);
+
+// What a run changes before the shell starts.
+struct RunOptions {
+    // On the loaded fake: failures to play.
+    std::function<void(const fake_runtime::Control&)> fake;
+    std::function<void(tandrel::context::AppContext&)> context;
+};
+
 // Runs the shell until the scenario ends (the window is then closed). The scenario starts
-// once the first navigation has been asked for.
-tandrel::Status run_shell(const std::function<void(Driver&)>& scenario);
+// once the first navigation has been asked for; a shell that ends before that returns its
+// result without running the scenario.
+tandrel::Status run_shell(const std::function<void(Driver&)>& scenario, RunOptions options = {});
 
 }  // namespace windows_shell

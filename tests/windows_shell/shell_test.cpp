@@ -13,25 +13,12 @@ using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using windows_shell::Driver;
 using windows_shell::kPage;
+using windows_shell::line_of;
+using windows_shell::reply;
 
 namespace {
 
-class WindowsShell : public ::testing::Test {
-protected:
-    void SetUp() override { windows_shell::FakeInstall::install(L"120.0.2210.91"); }
-};
-
-std::string reply(std::uint64_t id, bool ok, const std::string& payload) {
-    return "PostWebMessageAsJson {\"doc\":\"d1\",\"id\":" + std::to_string(id) +
-           ",\"ok\":" + (ok ? "true" : "false") + ",\"payload\":" + payload + "}";
-}
-
-// Index of the first line that starts with prefix, or -1.
-long line_of(const std::vector<std::string>& log, const std::string& prefix) {
-    auto it = std::find_if(log.begin(), log.end(),
-                           [&](const std::string& l) { return l.rfind(prefix, 0) == 0; });
-    return it == log.end() ? -1 : long(it - log.begin());
-}
+class WindowsShell : public windows_shell::ShellTest {};
 
 std::string local_app_data() {
     PWSTR path = nullptr;
@@ -70,6 +57,8 @@ TEST_F(WindowsShell, StartsEnvironmentControllerSettingsScriptThenNavigates) {
     EXPECT_EQ(secret.size(), 64u);
     const char* order[] = {
         "CreateWebViewEnvironmentWithOptionsInternal custom=1 kind=0 options=null folder=",
+        // What the runtime hands back is asked for the environment's interface first.
+        "QueryInterface Environment",
         "CreateCoreWebView2Controller",
         "get_CoreWebView2",
         "get_Settings",
@@ -87,12 +76,36 @@ TEST_F(WindowsShell, StartsEnvironmentControllerSettingsScriptThenNavigates) {
     EXPECT_GE(line_of(log, "put_IsScriptEnabled 1"), 0);
     EXPECT_GE(line_of(log, "put_IsWebMessageEnabled 1"), 0);
     EXPECT_GE(line_of(log, "put_AreHostObjectsAllowed 0"), 0);
+    // The window settings do not ask for the developer tools.
+    EXPECT_GE(line_of(log, "put_AreDevToolsEnabled 0"), 0);
+    for (const char* event :
+         {"WebMessageReceived", "NewWindowRequested", "NavigationStarting", "ContentLoading",
+          "NavigationCompleted", "FrameNavigationStarting", "ProcessFailed"}) {
+        EXPECT_GE(line_of(log, std::string("add_") + event), 0) << event;
+    }
     const auto context = tandrel::context::build_app_context(tandrel::context::EmbeddedAssets{});
     EXPECT_THAT(log.front(), ::testing::EndsWith("folder=" + local_app_data() + "\\" +
                                                  context.description.identifier + "\\EBWebView"));
-    EXPECT_EQ(std::count_if(log.begin(), log.end(),
-                            [](const std::string& l) { return l.rfind("Navigate ", 0) == 0; }),
-              1);
+    EXPECT_EQ(windows_shell::lines_starting(log, "Navigate "), 1);
+    EXPECT_EQ(windows_shell::lines_starting(log, "CreateCoreWebView2Controller without"), 0);
+    // Closing the window closes the controller while its parent still exists.
+    auto closed = fake_runtime::control_of(GetModuleHandleW(L"EmbeddedBrowserWebView.dll")).lines();
+    EXPECT_EQ(windows_shell::lines_starting(closed, "Close "), 1);
+    EXPECT_GE(line_of(closed, "Close parent=alive"), 0);
+    for (const auto& line : closed)
+        EXPECT_THAT(line, ::testing::Not(HasSubstr("after Close")));
+}
+
+TEST_F(WindowsShell, DeveloperToolsOnlyWhenTheWindowSettingsAskForThem) {
+    std::vector<std::string> log;
+    windows_shell::RunOptions options;
+    options.context = [](tandrel::context::AppContext& c) {
+        c.description.windows.front().devtools = true;
+    };
+    auto st = windows_shell::run_shell([&](Driver& d) { log = d.log(); }, options);
+    ASSERT_TRUE(st) << st.error();
+    EXPECT_GE(line_of(log, "put_AreDevToolsEnabled 1"), 0);
+    EXPECT_EQ(line_of(log, "put_AreDevToolsEnabled 0"), -1);
 }
 
 TEST_F(WindowsShell, WindowHasItsSizeMinimumTitleAndBackground) {
@@ -154,7 +167,8 @@ TEST_F(WindowsShell, CommandsFromThePageAreAnsweredThroughTheChannel) {
         auto log = d.log();
         EXPECT_EQ(std::count_if(log.begin(), log.end(),
                                 [](const std::string& l) {
-                                    return l.find("\"id\":7,") != std::string::npos;
+                                    return l.rfind("PostWebMessageAsJson", 0) == 0 &&
+                                           l.find("\"id\":7,") != std::string::npos;
                                 }),
                   1);
     });
@@ -190,7 +204,7 @@ TEST_F(WindowsShell, ConfigurationEventReachesTheListenersOfTheCurrentPage) {
             d.saw("PostWebMessageAsJson {\"callback\":7,\"payload\":{\"event\":"
                   "\"tandrel://config-updated\",\"id\":1,\"payload\":{\"paused\":true}}}"));
         // Another document: its listeners start empty.
-        d.fake.new_document(L"http://127.0.0.1:1420/other");
+        d.load(L"http://127.0.0.1:1420/other");
         d.post(kPage, d.call(2, "ping", "{}", d.secret));
         ASSERT_TRUE(d.saw(reply(2, true, "\"pong\"")));
         ASSERT_TRUE(d.app->emit_json("tandrel://config-updated", "{\"paused\":false}"));

@@ -53,7 +53,11 @@ static_assert(sizeof(wv2::ControllerVtbl) == 28 * sizeof(void*));
 SLOT(WebViewVtbl, get_Settings, 3);
 SLOT(WebViewVtbl, get_Source, 4);
 SLOT(WebViewVtbl, Navigate, 5);
+SLOT(WebViewVtbl, add_NavigationStarting, 7);
 SLOT(WebViewVtbl, add_ContentLoading, 9);
+SLOT(WebViewVtbl, add_NavigationCompleted, 15);
+SLOT(WebViewVtbl, add_FrameNavigationStarting, 17);
+SLOT(WebViewVtbl, add_ProcessFailed, 25);
 SLOT(WebViewVtbl, AddScriptToExecuteOnDocumentCreated, 27);
 SLOT(WebViewVtbl, PostWebMessageAsJson, 32);
 SLOT(WebViewVtbl, add_WebMessageReceived, 34);
@@ -61,6 +65,7 @@ SLOT(WebViewVtbl, add_NewWindowRequested, 44);
 
 SLOT(SettingsVtbl, put_IsScriptEnabled, 4);
 SLOT(SettingsVtbl, put_IsWebMessageEnabled, 6);
+SLOT(SettingsVtbl, put_AreDevToolsEnabled, 12);
 SLOT(SettingsVtbl, put_AreHostObjectsAllowed, 16);
 SLOT(SettingsVtbl, put_IsZoomControlEnabled, 18);
 
@@ -71,12 +76,22 @@ SLOT(NewWindowRequestedEventArgsVtbl, get_Uri, 3);
 SLOT(NewWindowRequestedEventArgsVtbl, put_Handled, 6);
 SLOT(NewWindowRequestedEventArgsVtbl, get_IsUserInitiated, 8);
 
+SLOT(ContentLoadingEventArgsVtbl, get_IsErrorPage, 3);
+SLOT(ContentLoadingEventArgsVtbl, get_NavigationId, 4);
+SLOT(NavigationStartingEventArgsVtbl, get_Uri, 3);
+SLOT(NavigationStartingEventArgsVtbl, get_NavigationId, 9);
+SLOT(NavigationCompletedEventArgsVtbl, get_NavigationId, 5);
+SLOT(ProcessFailedEventArgsVtbl, get_ProcessFailedKind, 3);
+
 SLOT(EnvironmentCompletedHandlerVtbl, Invoke, 3);
 SLOT(ControllerCompletedHandlerVtbl, Invoke, 3);
 SLOT(AddScriptCompletedHandlerVtbl, Invoke, 3);
 SLOT(WebMessageReceivedEventHandlerVtbl, Invoke, 3);
 SLOT(NewWindowRequestedEventHandlerVtbl, Invoke, 3);
 SLOT(ContentLoadingEventHandlerVtbl, Invoke, 3);
+SLOT(NavigationStartingEventHandlerVtbl, Invoke, 3);
+SLOT(NavigationCompletedEventHandlerVtbl, Invoke, 3);
+SLOT(ProcessFailedEventHandlerVtbl, Invoke, 3);
 
 // Structs passed by value.
 static_assert(sizeof(wv2::EventRegistrationToken) == 8);
@@ -105,6 +120,17 @@ static_assert(same_iid(wv2::kIidNewWindowRequestedEventArgs,
                        "34acb11c-fc37-4418-9132-f9c21d1eafb9"));
 static_assert(same_iid(wv2::kIidContentLoadingEventHandler,
                        "364471e7-f2be-4910-bdba-d72077d51c4b"));
+static_assert(same_iid(wv2::kIidContentLoadingEventArgs, "0c8a1275-9b6b-4901-87ad-70df25bafa6e"));
+static_assert(same_iid(wv2::kIidNavigationStartingEventHandler,
+                       "9adbe429-f36d-432b-9ddc-f8881fbd76e3"));
+static_assert(same_iid(wv2::kIidNavigationStartingEventArgs,
+                       "5b495469-e119-438a-9b18-7604f25f2e49"));
+static_assert(same_iid(wv2::kIidNavigationCompletedEventHandler,
+                       "d33a35bf-1c49-4f98-93ab-006e0533fe1c"));
+static_assert(same_iid(wv2::kIidNavigationCompletedEventArgs,
+                       "30d68b7d-20d9-4752-a9ca-ec8448fbb5c1"));
+static_assert(same_iid(wv2::kIidProcessFailedEventHandler, "79e0aea4-990b-42d9-aa1d-0fcc2e5bc7f1"));
+static_assert(same_iid(wv2::kIidProcessFailedEventArgs, "8155a9a4-1474-4a86-8cae-151b0fa6b8ca"));
 
 // The checker itself must be able to fail.
 static_assert(!same_iid(wv2::kIidWebView, "189b8aaf-0426-4748-b9ad-243f537eb46b"));
@@ -114,4 +140,10 @@ static_assert(!same_iid(wv2::kIidWebView, "189b8aaf-0426-4748-b9ad-243f537eb46b"
 TEST(WebView2Declarations, EntryPointIsTheRuntimesExport) {
     EXPECT_STREQ(wv2::kEntryPoint, "CreateWebViewEnvironmentWithOptionsInternal");
     EXPECT_EQ(wv2::kInstalledRuntime, 0);
+}
+
+TEST(WebView2Declarations, ProcessFailureKindsThatTakeTheDocument) {
+    EXPECT_EQ(wv2::kBrowserProcessExited, 0);
+    EXPECT_EQ(wv2::kRenderProcessExited, 1);
+    EXPECT_EQ(wv2::kRenderProcessUnresponsive, 2);
 }

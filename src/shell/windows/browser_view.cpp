@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "platform/windows/wide.h"
+#include "shell/windows/main_thread.h"
 
 namespace tandrel::shell::windows {
 
@@ -23,11 +24,24 @@ using NewWindowRequested =
 using ContentLoading =
     Callback<wv2::ContentLoadingEventHandler, wv2::ContentLoadingEventHandlerVtbl, wv2::WebView*,
              wv2::ContentLoadingEventArgs*>;
+using NavigationStarting =
+    Callback<wv2::NavigationStartingEventHandler, wv2::NavigationStartingEventHandlerVtbl,
+             wv2::WebView*, wv2::NavigationStartingEventArgs*>;
+using NavigationCompleted =
+    Callback<wv2::NavigationCompletedEventHandler, wv2::NavigationCompletedEventHandlerVtbl,
+             wv2::WebView*, wv2::NavigationCompletedEventArgs*>;
+using ProcessFailed = Callback<wv2::ProcessFailedEventHandler, wv2::ProcessFailedEventHandlerVtbl,
+                               wv2::WebView*, wv2::ProcessFailedEventArgs*>;
 
 std::string hresult_text(HRESULT hr) {
     char code[16];
     std::snprintf(code, sizeof code, "0x%08lX", static_cast<unsigned long>(hr));
     return platform::system_message(static_cast<DWORD>(hr)) + " (" + code + ")";
+}
+
+void print_line(const std::string& text) {
+    std::fprintf(stderr, "[tandrel] %s\n", text.c_str());
+    std::fflush(stderr);
 }
 
 // Registers a handler object, handing our reference over to the view.
@@ -37,6 +51,21 @@ HRESULT add_handler(Handler* handler, Add&& add) {
     HRESULT hr = add(handler, &token);
     handler->lpVtbl->Release(handler);
     return hr;
+}
+
+// The failures that take the top document with them, as the line on standard error names
+// them; the runtime restarts its other processes itself.
+const char* lost_document(int kind) {
+    switch (kind) {
+        case wv2::kBrowserProcessExited:
+            return "the WebView2 browser process exited";
+        case wv2::kRenderProcessExited:
+            return "the page's WebView2 renderer process exited";
+        case wv2::kRenderProcessUnresponsive:
+            return "the page's WebView2 renderer process stopped responding";
+        default:
+            return nullptr;
+    }
 }
 
 }  // namespace
@@ -49,34 +78,69 @@ BrowserView::~BrowserView() {
 }
 
 Status BrowserView::start(wv2::CreateEnvironmentFn create_environment) {
+    create_environment_ = create_environment;
+    environment_tries_ = 0;
+    return make_environment();
+}
+
+Status BrowserView::make_environment() {
+    ++environment_tries_;
     auto* done = EnvironmentDone::make(wv2::kIidEnvironmentCompletedHandler,
                                        [self = self_](HRESULT hr, wv2::Environment* env) {
                                            return *self ? (*self)->on_environment(hr, env) : S_OK;
                                        });
-    HRESULT hr = create_environment(TRUE, wv2::kInstalledRuntime, options_.user_data_folder.c_str(),
-                                    nullptr, done);
+    HRESULT hr = create_environment_(TRUE, wv2::kInstalledRuntime,
+                                     options_.user_data_folder.c_str(), nullptr, done);
     done->lpVtbl->Release(done);
     if (FAILED(hr)) return err("cannot create the WebView2 environment: " + hresult_text(hr));
     return {};
 }
 
-void BrowserView::fail(const std::string& step, HRESULT result) {
-    if (events_.failed) events_.failed(step + ": " + hresult_text(result));
-}
-
-HRESULT BrowserView::on_environment(HRESULT result, wv2::Environment* environment) {
-    if (FAILED(result) || !environment) {
-        fail("cannot create the WebView2 environment", FAILED(result) ? result : E_POINTER);
-        return S_OK;
-    }
-    environment_ = Ref<wv2::Environment>::borrow(environment);
+Status BrowserView::make_controller() {
     auto* done = ControllerDone::make(wv2::kIidControllerCompletedHandler,
                                       [self = self_](HRESULT hr, wv2::Controller* c) {
                                           return *self ? (*self)->on_controller(hr, c) : S_OK;
                                       });
-    HRESULT hr = environment->lpVtbl->CreateCoreWebView2Controller(environment, parent_, done);
+    wv2::Environment* env = environment_.get();
+    HRESULT hr = env->lpVtbl->CreateCoreWebView2Controller(env, parent_, done);
     done->lpVtbl->Release(done);
-    if (FAILED(hr)) fail("cannot create the WebView2 controller", hr);
+    if (FAILED(hr)) return err("cannot create the WebView2 controller: " + hresult_text(hr));
+    return {};
+}
+
+void BrowserView::report(const std::string& error) {
+    // Once the view stood, the window stays and says why it is empty; before, start-up fails.
+    if (shown_) {
+        print_line("cannot make the view again: " + error);
+    } else if (events_.failed) {
+        events_.failed(error);
+    }
+}
+
+void BrowserView::fail(const std::string& step, HRESULT result) {
+    report(step + ": " + hresult_text(result));
+}
+
+HRESULT BrowserView::on_environment(HRESULT result, wv2::Environment* created) {
+    if (FAILED(result) || !created) {
+        // The runtime's own loader tries once more before it gives up.
+        if (environment_tries_ < 2) {
+            if (Status again = make_environment(); !again) report(again.error());
+            return S_OK;
+        }
+        fail("cannot create the WebView2 environment", FAILED(result) ? result : E_POINTER);
+        return S_OK;
+    }
+    // What the runtime hands back is asked for the interface we call, as its loader does.
+    Ref<wv2::Environment> env;
+    HRESULT hr = created->lpVtbl->QueryInterface(created, wv2::kIidEnvironment,
+                                                 reinterpret_cast<void**>(env.put()));
+    if (FAILED(hr) || !env) {
+        fail("cannot create the WebView2 environment", FAILED(hr) ? hr : E_NOINTERFACE);
+        return S_OK;
+    }
+    environment_ = std::move(env);
+    if (Status made = make_controller(); !made) report(made.error());
     return S_OK;
 }
 
@@ -86,9 +150,7 @@ HRESULT BrowserView::on_controller(HRESULT result, wv2::Controller* controller) 
         return S_OK;
     }
     controller_ = Ref<wv2::Controller>::borrow(controller);
-    if (auto configured = configure(); !configured) {
-        if (events_.failed) events_.failed(configured.error());
-    }
+    if (auto configured = configure(); !configured) report(configured.error());
     return S_OK;
 }
 
@@ -120,43 +182,112 @@ Status BrowserView::configure() {
         return err("cannot reach the WebView2 settings: " + hresult_text(hr));
     }
     wv2::Settings* s = settings.get();
-    s->lpVtbl->put_IsScriptEnabled(s, TRUE);
-    s->lpVtbl->put_IsWebMessageEnabled(s, TRUE);
-    s->lpVtbl->put_AreHostObjectsAllowed(s, FALSE);
-    s->lpVtbl->put_IsZoomControlEnabled(s, FALSE);
+    // A setting left at the runtime's default would change what the page can do, silently.
+    const std::pair<const char*, HRESULT> set[] = {
+        {"IsScriptEnabled", s->lpVtbl->put_IsScriptEnabled(s, TRUE)},
+        {"IsWebMessageEnabled", s->lpVtbl->put_IsWebMessageEnabled(s, TRUE)},
+        {"AreHostObjectsAllowed", s->lpVtbl->put_AreHostObjectsAllowed(s, FALSE)},
+        {"IsZoomControlEnabled", s->lpVtbl->put_IsZoomControlEnabled(s, FALSE)},
+        {"AreDevToolsEnabled", s->lpVtbl->put_AreDevToolsEnabled(s, options_.devtools)},
+    };
+    for (const auto& [setting, result] : set) {
+        if (FAILED(result)) {
+            return err(std::string("cannot set the WebView2 setting ") + setting + ": " +
+                       hresult_text(result));
+        }
+    }
 
-    // The handlers reach this object only while it is open: the runtime may call them late.
-    auto self = self_;
-    add_handler(MessageReceived::make(wv2::kIidWebMessageReceivedEventHandler,
-                                      [self](wv2::WebView*, wv2::WebMessageReceivedEventArgs* a) {
-                                          return *self ? (*self)->on_message(a) : S_OK;
-                                      }),
-                [v](auto* h, auto* t) { return v->lpVtbl->add_WebMessageReceived(v, h, t); });
-    add_handler(
-        NewWindowRequested::make(wv2::kIidNewWindowRequestedEventHandler,
-                                 [self](wv2::WebView*, wv2::NewWindowRequestedEventArgs* a) {
-                                     a->lpVtbl->put_Handled(a, TRUE);  // never a second window
-                                     return *self ? (*self)->on_new_window(a) : S_OK;
-                                 }),
-        [v](auto* h, auto* t) { return v->lpVtbl->add_NewWindowRequested(v, h, t); });
-    add_handler(ContentLoading::make(wv2::kIidContentLoadingEventHandler,
-                                     [self](wv2::WebView*, wv2::ContentLoadingEventArgs*) {
-                                         if (*self && (*self)->events_.document)
-                                             (*self)->events_.document();
-                                         return S_OK;
-                                     }),
-                [v](auto* h, auto* t) { return v->lpVtbl->add_ContentLoading(v, h, t); });
+    if (Status added = add_handlers(v); !added) return added;
 
     // Navigate once the script is in place, so the first document gets it too.
-    auto* added =
-        ScriptAdded::make(wv2::kIidAddScriptCompletedHandler, [self](HRESULT result, LPCWSTR) {
-            return *self ? (*self)->on_script_added(result) : S_OK;
-        });
+    auto* added = ScriptAdded::make(wv2::kIidAddScriptCompletedHandler,
+                                    [self = self_](HRESULT result, LPCWSTR) {
+                                        return *self ? (*self)->on_script_added(result) : S_OK;
+                                    });
     std::wstring script = platform::to_wide(options_.script);
     hr = v->lpVtbl->AddScriptToExecuteOnDocumentCreated(v, script.c_str(), added);
     added->lpVtbl->Release(added);
     if (FAILED(hr)) return err("cannot add the page bridge: " + hresult_text(hr));
     if (GetFocus() == parent_) focus();
+    return {};
+}
+
+Status BrowserView::add_handlers(wv2::WebView* v) {
+    // The handlers reach this object only while their controller is open: the runtime may call
+    // them late.
+    auto self = self_;
+    auto events = [self]() -> ViewEvents* { return *self ? &(*self)->events_ : nullptr; };
+    const std::pair<const char*, HRESULT> added[] = {
+        {"WebMessageReceived",
+         add_handler(
+             MessageReceived::make(wv2::kIidWebMessageReceivedEventHandler,
+                                   [self](wv2::WebView*, wv2::WebMessageReceivedEventArgs* a) {
+                                       return *self ? (*self)->on_message(a) : S_OK;
+                                   }),
+             [v](auto* h, auto* t) { return v->lpVtbl->add_WebMessageReceived(v, h, t); })},
+        {"NewWindowRequested",
+         add_handler(
+             NewWindowRequested::make(wv2::kIidNewWindowRequestedEventHandler,
+                                      [self](wv2::WebView*, wv2::NewWindowRequestedEventArgs* a) {
+                                          a->lpVtbl->put_Handled(a, TRUE);  // never a second window
+                                          return *self ? (*self)->on_new_window(a) : S_OK;
+                                      }),
+             [v](auto* h, auto* t) { return v->lpVtbl->add_NewWindowRequested(v, h, t); })},
+        {"NavigationStarting",
+         add_handler(
+             NavigationStarting::make(wv2::kIidNavigationStartingEventHandler,
+                                      [events](wv2::WebView*, wv2::NavigationStartingEventArgs* a) {
+                                          UINT64 id = 0;
+                                          a->lpVtbl->get_NavigationId(a, &id);
+                                          if (auto* e = events(); e && e->navigation_started)
+                                              e->navigation_started(id);
+                                          return S_OK;
+                                      }),
+             [v](auto* h, auto* t) { return v->lpVtbl->add_NavigationStarting(v, h, t); })},
+        {"ContentLoading",
+         add_handler(
+             ContentLoading::make(wv2::kIidContentLoadingEventHandler,
+                                  [self](wv2::WebView* sender, wv2::ContentLoadingEventArgs* a) {
+                                      return *self ? (*self)->on_document(sender, a) : S_OK;
+                                  }),
+             [v](auto* h, auto* t) { return v->lpVtbl->add_ContentLoading(v, h, t); })},
+        {"NavigationCompleted",
+         add_handler(
+             NavigationCompleted::make(
+                 wv2::kIidNavigationCompletedEventHandler,
+                 [events](wv2::WebView*, wv2::NavigationCompletedEventArgs* a) {
+                     UINT64 id = 0;
+                     a->lpVtbl->get_NavigationId(a, &id);
+                     if (auto* e = events(); e && e->navigation_ended) e->navigation_ended(id);
+                     return S_OK;
+                 }),
+             [v](auto* h, auto* t) { return v->lpVtbl->add_NavigationCompleted(v, h, t); })},
+        {"FrameNavigationStarting",
+         add_handler(
+             NavigationStarting::make(wv2::kIidNavigationStartingEventHandler,
+                                      [events](wv2::WebView*, wv2::NavigationStartingEventArgs* a) {
+                                          LPWSTR uri = nullptr;
+                                          a->lpVtbl->get_Uri(a, &uri);
+                                          std::string url = platform::take_co_string(uri);
+                                          if (auto* e = events(); e && e->frame_navigation)
+                                              e->frame_navigation(url);
+                                          return S_OK;
+                                      }),
+             [v](auto* h, auto* t) { return v->lpVtbl->add_FrameNavigationStarting(v, h, t); })},
+        {"ProcessFailed",
+         add_handler(ProcessFailed::make(wv2::kIidProcessFailedEventHandler,
+                                         [self](wv2::WebView*, wv2::ProcessFailedEventArgs* a) {
+                                             return *self ? (*self)->on_process_failed(a) : S_OK;
+                                         }),
+                     [v](auto* h, auto* t) { return v->lpVtbl->add_ProcessFailed(v, h, t); })},
+    };
+    // A handler that is not there leaves the page without a road it needs, silently.
+    for (const auto& [event, hr] : added) {
+        if (FAILED(hr)) {
+            return err(std::string("cannot register the WebView2 ") + event +
+                       " handler: " + hresult_text(hr));
+        }
+    }
     return {};
 }
 
@@ -181,14 +312,61 @@ HRESULT BrowserView::on_new_window(wv2::NewWindowRequestedEventArgs* args) {
     return S_OK;
 }
 
+HRESULT BrowserView::on_document(wv2::WebView* sender, wv2::ContentLoadingEventArgs* args) {
+    UINT64 id = 0;
+    args->lpVtbl->get_NavigationId(args, &id);
+    BOOL error_page = FALSE;
+    args->lpVtbl->get_IsErrorPage(args, &error_page);
+    // The view's source is the committed document's by now (SourceChanged came first).
+    LPWSTR source = nullptr;
+    if (FAILED(sender->lpVtbl->get_Source(sender, &source))) error_page = TRUE;
+    std::string url = platform::take_co_string(source);
+    if (events_.document) events_.document(id, url, error_page != FALSE);
+    return S_OK;
+}
+
+HRESULT BrowserView::on_process_failed(wv2::ProcessFailedEventArgs* args) {
+    int kind = -1;
+    args->lpVtbl->get_ProcessFailedKind(args, &kind);
+    const char* what = lost_document(kind);
+    if (!what) return S_OK;
+    if (!recoveries_.allow(kind, RecoveryLimit::Clock::now())) {
+        print_line(std::string(what) + " again within a minute; the view is not made again");
+        return S_OK;
+    }
+    print_line(std::string(what) + "; making the view again");
+    // Not from inside the runtime's own event: the controller is closed on the way.
+    bool new_environment = kind == wv2::kBrowserProcessExited;
+    post_to_main([self = self_, new_environment] {
+        if (*self) (*self)->remake(new_environment);
+    });
+    return S_OK;
+}
+
+void BrowserView::remake(bool new_environment) {
+    drop_controller();
+    if (events_.lost) events_.lost();
+    Status made;
+    if (new_environment) {
+        // The environment went with its browser process.
+        environment_.reset();
+        made = start(create_environment_);
+    } else {
+        made = make_controller();
+    }
+    if (!made) report(made.error());
+}
+
 HRESULT BrowserView::on_script_added(HRESULT result) {
     if (!view_) return S_OK;
     if (FAILED(result)) {
         fail("cannot add the page bridge", result);
         return S_OK;
     }
+    shown_ = true;
     std::wstring url = platform::to_wide(options_.url);
-    view_->lpVtbl->Navigate(view_.get(), url.c_str());
+    if (HRESULT hr = view_->lpVtbl->Navigate(view_.get(), url.c_str()); FAILED(hr))
+        print_line("cannot open " + options_.url + ": " + hresult_text(hr));
     return S_OK;
 }
 
@@ -210,13 +388,20 @@ void BrowserView::post_json(const std::string& json) {
     view_->lpVtbl->PostWebMessageAsJson(view_.get(), text.c_str());
 }
 
-void BrowserView::close() {
-    if (closed_) return;
-    closed_ = true;
+void BrowserView::drop_controller() {
+    // The old controller's handlers go quiet; the next one gets handlers of its own.
     *self_ = nullptr;
+    self_ = std::make_shared<BrowserView*>(this);
     view_.reset();
     if (controller_) controller_->lpVtbl->Close(controller_.get());
     controller_.reset();
+}
+
+void BrowserView::close() {
+    if (closed_) return;
+    closed_ = true;
+    drop_controller();
+    *self_ = nullptr;
     environment_.reset();
 }
 

@@ -18,7 +18,7 @@
 namespace tandrel::shell::windows {
 
 WinHotkeyService::PageSink page_sink(ShellEnv& env, std::uint64_t handler) {
-    std::uint64_t generation = env.page_generation;
+    std::uint64_t generation = env.page_generation();
     return [&env, handler, generation](const std::string& text, KeyState state) {
         env.post(generation,
                  callback_json(handler, json::to_string(page_hotkey_event(text, state))));

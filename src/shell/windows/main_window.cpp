@@ -144,6 +144,8 @@ LRESULT MainWindow::handle(UINT msg, WPARAM wp, LPARAM lp) {
             return 0;
         }
         case WM_DESTROY: {
+            // Sent before the window and its children are destroyed, on every road there.
+            if (events_.closing) events_.closing();
             HWND gone = hwnd_;
             SetWindowLongPtrW(gone, GWLP_USERDATA, 0);
             hwnd_ = nullptr;

@@ -21,6 +21,8 @@ struct WindowEvents {
     std::function<void(RECT client)> resized;
     std::function<void()> moved;
     std::function<void()> focused;
+    // The window is going away; what lives in it is closed while it still exists.
+    std::function<void()> closing;
     std::function<void()> destroyed;  // the loop should end
 };
 

@@ -41,9 +41,10 @@ void PageBridge::message(const std::string& source, const std::optional<std::str
 }
 
 void PageBridge::new_window(const std::string& uri, bool user_initiated) {
-    // A link the page's click handler did not catch: the same road as its open-URL call.
-    // Windows the page's scripts open on their own get nothing.
-    if (!user_initiated) return;
+    // A link the page's click handler did not catch: the same road as its open-URL call, for
+    // the local document only, as a call would be. Windows the page's scripts open on their
+    // own get nothing.
+    if (!user_initiated || !env_.pages.may_open_windows()) return;
     if (!check_open_url(env_.context.permissions.grants, uri)) return;
     (void)system_open(uri);
 }

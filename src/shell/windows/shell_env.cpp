@@ -9,17 +9,17 @@
 
 namespace tandrel::shell::windows {
 
-void ShellEnv::post(std::uint64_t generation, std::string json) const {
-    post_to_main([this, generation, json = std::move(json)] {
-        if (generation == page_generation) view.post_json(json);
+void ShellEnv::post(std::uint64_t generation, std::string json) {
+    post_to_main([this, generation, json = std::move(json)]() mutable {
+        if (auto now = pages.offer(generation, std::move(json))) view.post_json(*now);
     });
 }
 
-void ShellEnv::callback(std::uint64_t handler, const std::string& payload_json) const {
-    post(page_generation, callback_json(handler, payload_json));
+void ShellEnv::callback(std::uint64_t handler, const std::string& payload_json) {
+    post(page_generation(), callback_json(handler, payload_json));
 }
 
-void ShellEnv::deliver(std::string_view event, const std::string& payload_json) const {
+void ShellEnv::deliver(std::string_view event, const std::string& payload_json) {
     for (const auto& l : events.listeners(event))
         callback(l.handler, event_message(event, l.event_id, payload_json));
 }
@@ -29,7 +29,7 @@ namespace {
 class PageAnswer {
 public:
     PageAnswer(ShellEnv& env, std::string doc, std::uint64_t id)
-        : env_(env), doc_(std::move(doc)), id_(id), generation_(env.page_generation) {}
+        : env_(env), doc_(std::move(doc)), id_(id), generation_(env.page_generation()) {}
     ~PageAnswer() { answer(false, json::to_string(json::Value("command ended without a reply"))); }
     void answer(bool ok, const std::string& payload_json) {
         if (answered_.exchange(true)) return;

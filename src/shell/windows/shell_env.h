@@ -12,6 +12,7 @@
 #include "shell/app.h"
 #include "shell/event_registry.h"
 #include "shell/request.h"
+#include "shell/windows/page_gate.h"
 
 namespace tandrel::shell::windows {
 
@@ -26,15 +27,16 @@ struct ShellEnv {
     MainWindow& window;
     BrowserView& view;
     WinHotkeyService& hotkeys;
-    EventRegistry events;               // emptied whenever the window loads another document
-    std::uint64_t page_generation = 0;  // bumped by every document the window loads
+    EventRegistry events;  // emptied whenever another document is on top
+    PageGate pages;        // the document on top, and what may reach it
 
-    // Posts to the page's channel while the document that asked is still shown.
-    void post(std::uint64_t generation, std::string json) const;
+    std::uint64_t page_generation() const { return pages.generation(); }
+    // Posts to the page's channel, to the local document of that generation only.
+    void post(std::uint64_t generation, std::string json);
     // Calls the page's callback `handler` with payload (compact JSON text).
-    void callback(std::uint64_t handler, const std::string& payload_json) const;
+    void callback(std::uint64_t handler, const std::string& payload_json);
     // Delivers event to every listener of the current page.
-    void deliver(std::string_view event, const std::string& payload_json) const;
+    void deliver(std::string_view event, const std::string& payload_json);
 };
 
 // A Reply whose answers travel back to the document that asked, on the main thread, from

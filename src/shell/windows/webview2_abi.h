@@ -46,12 +46,18 @@ TANDREL_WV2_INTERFACE(Settings);
 TANDREL_WV2_INTERFACE(WebMessageReceivedEventArgs);
 TANDREL_WV2_INTERFACE(NewWindowRequestedEventArgs);
 TANDREL_WV2_INTERFACE(ContentLoadingEventArgs);
+TANDREL_WV2_INTERFACE(NavigationStartingEventArgs);
+TANDREL_WV2_INTERFACE(NavigationCompletedEventArgs);
+TANDREL_WV2_INTERFACE(ProcessFailedEventArgs);
 TANDREL_WV2_INTERFACE(EnvironmentCompletedHandler);
 TANDREL_WV2_INTERFACE(ControllerCompletedHandler);
 TANDREL_WV2_INTERFACE(AddScriptCompletedHandler);
 TANDREL_WV2_INTERFACE(WebMessageReceivedEventHandler);
 TANDREL_WV2_INTERFACE(NewWindowRequestedEventHandler);
 TANDREL_WV2_INTERFACE(ContentLoadingEventHandler);
+TANDREL_WV2_INTERFACE(NavigationStartingEventHandler);
+TANDREL_WV2_INTERFACE(NavigationCompletedEventHandler);
+TANDREL_WV2_INTERFACE(ProcessFailedEventHandler);
 
 // ICoreWebView2Environment
 struct EnvironmentVtbl {
@@ -104,7 +110,8 @@ struct WebViewVtbl {
     HRESULT(STDMETHODCALLTYPE* get_Source)(WebView*, LPWSTR* uri);
     HRESULT(STDMETHODCALLTYPE* Navigate)(WebView*, LPCWSTR uri);
     Unused NavigateToString;
-    Unused add_NavigationStarting;
+    HRESULT(STDMETHODCALLTYPE* add_NavigationStarting)
+    (WebView*, NavigationStartingEventHandler* handler, EventRegistrationToken* token);
     Unused remove_NavigationStarting;
     HRESULT(STDMETHODCALLTYPE* add_ContentLoading)
     (WebView*, ContentLoadingEventHandler* handler, EventRegistrationToken* token);
@@ -113,9 +120,12 @@ struct WebViewVtbl {
     Unused remove_SourceChanged;
     Unused add_HistoryChanged;
     Unused remove_HistoryChanged;
-    Unused add_NavigationCompleted;
+    HRESULT(STDMETHODCALLTYPE* add_NavigationCompleted)
+    (WebView*, NavigationCompletedEventHandler* handler, EventRegistrationToken* token);
     Unused remove_NavigationCompleted;
-    Unused add_FrameNavigationStarting;
+    // Takes the same handler and argument interfaces as add_NavigationStarting.
+    HRESULT(STDMETHODCALLTYPE* add_FrameNavigationStarting)
+    (WebView*, NavigationStartingEventHandler* handler, EventRegistrationToken* token);
     Unused remove_FrameNavigationStarting;
     Unused add_FrameNavigationCompleted;
     Unused remove_FrameNavigationCompleted;
@@ -123,7 +133,8 @@ struct WebViewVtbl {
     Unused remove_ScriptDialogOpening;
     Unused add_PermissionRequested;
     Unused remove_PermissionRequested;
-    Unused add_ProcessFailed;
+    HRESULT(STDMETHODCALLTYPE* add_ProcessFailed)
+    (WebView*, ProcessFailedEventHandler* handler, EventRegistrationToken* token);
     Unused remove_ProcessFailed;
     HRESULT(STDMETHODCALLTYPE* AddScriptToExecuteOnDocumentCreated)
     (WebView*, LPCWSTR script, AddScriptCompletedHandler* handler);
@@ -160,7 +171,7 @@ struct SettingsVtbl {
     Unused get_IsStatusBarEnabled;
     Unused put_IsStatusBarEnabled;
     Unused get_AreDevToolsEnabled;
-    Unused put_AreDevToolsEnabled;
+    HRESULT(STDMETHODCALLTYPE* put_AreDevToolsEnabled)(Settings*, BOOL value);
     Unused get_AreDefaultContextMenusEnabled;
     Unused put_AreDefaultContextMenusEnabled;
     Unused get_AreHostObjectsAllowed;
@@ -189,10 +200,43 @@ struct NewWindowRequestedEventArgsVtbl {
     HRESULT(STDMETHODCALLTYPE* get_IsUserInitiated)(NewWindowRequestedEventArgs*, BOOL* user);
 };
 
-// ICoreWebView2ContentLoadingEventArgs: nothing read.
+// ICoreWebView2ContentLoadingEventArgs
 struct ContentLoadingEventArgsVtbl {
     TANDREL_WV2_IUNKNOWN(ContentLoadingEventArgs);
+    HRESULT(STDMETHODCALLTYPE* get_IsErrorPage)(ContentLoadingEventArgs*, BOOL* error_page);
+    HRESULT(STDMETHODCALLTYPE* get_NavigationId)(ContentLoadingEventArgs*, UINT64* id);
 };
+
+// ICoreWebView2NavigationStartingEventArgs
+struct NavigationStartingEventArgsVtbl {
+    TANDREL_WV2_IUNKNOWN(NavigationStartingEventArgs);
+    HRESULT(STDMETHODCALLTYPE* get_Uri)(NavigationStartingEventArgs*, LPWSTR* uri);
+    Unused get_IsUserInitiated;
+    Unused get_IsRedirected;
+    Unused get_RequestHeaders;
+    Unused get_Cancel;
+    Unused put_Cancel;
+    HRESULT(STDMETHODCALLTYPE* get_NavigationId)(NavigationStartingEventArgs*, UINT64* id);
+};
+
+// ICoreWebView2NavigationCompletedEventArgs
+struct NavigationCompletedEventArgsVtbl {
+    TANDREL_WV2_IUNKNOWN(NavigationCompletedEventArgs);
+    Unused get_IsSuccess;
+    Unused get_WebErrorStatus;
+    HRESULT(STDMETHODCALLTYPE* get_NavigationId)(NavigationCompletedEventArgs*, UINT64* id);
+};
+
+// ICoreWebView2ProcessFailedEventArgs
+struct ProcessFailedEventArgsVtbl {
+    TANDREL_WV2_IUNKNOWN(ProcessFailedEventArgs);
+    HRESULT(STDMETHODCALLTYPE* get_ProcessFailedKind)(ProcessFailedEventArgs*, int* kind);
+};
+
+// COREWEBVIEW2_PROCESS_FAILED_KIND values that take the top document with them.
+inline constexpr int kBrowserProcessExited = 0;
+inline constexpr int kRenderProcessExited = 1;
+inline constexpr int kRenderProcessUnresponsive = 2;
 
 // Handlers the host implements: IUnknown's three, then Invoke.
 struct EnvironmentCompletedHandlerVtbl {
@@ -225,6 +269,22 @@ struct ContentLoadingEventHandlerVtbl {
     (ContentLoadingEventHandler*, WebView* sender, ContentLoadingEventArgs* args);
 };
 
+struct NavigationStartingEventHandlerVtbl {
+    TANDREL_WV2_IUNKNOWN(NavigationStartingEventHandler);
+    HRESULT(STDMETHODCALLTYPE* Invoke)
+    (NavigationStartingEventHandler*, WebView* sender, NavigationStartingEventArgs* args);
+};
+struct NavigationCompletedEventHandlerVtbl {
+    TANDREL_WV2_IUNKNOWN(NavigationCompletedEventHandler);
+    HRESULT(STDMETHODCALLTYPE* Invoke)
+    (NavigationCompletedEventHandler*, WebView* sender, NavigationCompletedEventArgs* args);
+};
+struct ProcessFailedEventHandlerVtbl {
+    TANDREL_WV2_IUNKNOWN(ProcessFailedEventHandler);
+    HRESULT(STDMETHODCALLTYPE* Invoke)
+    (ProcessFailedEventHandler*, WebView* sender, ProcessFailedEventArgs* args);
+};
+
 #undef TANDREL_WV2_INTERFACE
 #undef TANDREL_WV2_IUNKNOWN
 
@@ -255,6 +315,20 @@ inline constexpr GUID kIidNewWindowRequestedEventArgs = {
     0x34acb11c, 0xfc37, 0x4418, {0x91, 0x32, 0xf9, 0xc2, 0x1d, 0x1e, 0xaf, 0xb9}};
 inline constexpr GUID kIidContentLoadingEventHandler = {
     0x364471e7, 0xf2be, 0x4910, {0xbd, 0xba, 0xd7, 0x20, 0x77, 0xd5, 0x1c, 0x4b}};
+inline constexpr GUID kIidContentLoadingEventArgs = {
+    0x0c8a1275, 0x9b6b, 0x4901, {0x87, 0xad, 0x70, 0xdf, 0x25, 0xba, 0xfa, 0x6e}};
+inline constexpr GUID kIidNavigationStartingEventHandler = {
+    0x9adbe429, 0xf36d, 0x432b, {0x9d, 0xdc, 0xf8, 0x88, 0x1f, 0xbd, 0x76, 0xe3}};
+inline constexpr GUID kIidNavigationStartingEventArgs = {
+    0x5b495469, 0xe119, 0x438a, {0x9b, 0x18, 0x76, 0x04, 0xf2, 0x5f, 0x2e, 0x49}};
+inline constexpr GUID kIidNavigationCompletedEventHandler = {
+    0xd33a35bf, 0x1c49, 0x4f98, {0x93, 0xab, 0x00, 0x6e, 0x05, 0x33, 0xfe, 0x1c}};
+inline constexpr GUID kIidNavigationCompletedEventArgs = {
+    0x30d68b7d, 0x20d9, 0x4752, {0xa9, 0xca, 0xec, 0x84, 0x48, 0xfb, 0xb5, 0xc1}};
+inline constexpr GUID kIidProcessFailedEventHandler = {
+    0x79e0aea4, 0x990b, 0x42d9, {0xaa, 0x1d, 0x0f, 0xcc, 0x2e, 0x5b, 0xc7, 0xf1}};
+inline constexpr GUID kIidProcessFailedEventArgs = {
+    0x8155a9a4, 0x1474, 0x4a86, {0x8c, 0xae, 0x15, 0x1b, 0x0f, 0xa6, 0xb8, 0xca}};
 
 // The runtime's own entry point, exported by EmbeddedBrowserWebView.dll.
 inline constexpr char kEntryPoint[] = "CreateWebViewEnvironmentWithOptionsInternal";

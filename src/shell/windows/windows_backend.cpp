@@ -10,6 +10,7 @@
 
 #include "context/app_context.h"
 #include "platform/windows/wide.h"
+#include "shell/permissions.h"
 #include "shell/posted_event_sink.h"
 #include "shell/windows/bridge_script.h"
 #include "shell/windows/browser_view.h"
@@ -93,6 +94,9 @@ Status open_window(Shell& shell, const context::AppContext& ctx, wv2::CreateEnvi
     window_events.focused = [s] {
         if (s->view) s->view->focus();
     };
+    window_events.closing = [s] {
+        if (s->view) s->view->close();
+    };
     window_events.destroyed = [] { PostQuitMessage(0); };
     shell.window = std::make_unique<MainWindow>(settings, std::move(window_events));
     if (auto made = shell.window->create(); !made) return made;
@@ -103,6 +107,7 @@ Status open_window(Shell& shell, const context::AppContext& ctx, wv2::CreateEnvi
     options.script = bridge_script(secret, ctx, shell.setup.url_opener);
     options.url = context::page_url(ctx.description, settings);
     options.background = settings.background_color;
+    options.devtools = settings.devtools.value_or(false);
     ViewEvents view_events;
     view_events.message = [s](const std::string& source, const std::optional<std::string>& text) {
         s->bridge->message(source, text);
@@ -110,10 +115,24 @@ Status open_window(Shell& shell, const context::AppContext& ctx, wv2::CreateEnvi
     view_events.new_window = [s](const std::string& uri, bool user) {
         if (s->setup.url_opener) s->bridge->new_window(uri, user);
     };
-    view_events.document = [s] {
+    view_events.navigation_started = [s](std::uint64_t id) {
+        s->env->pages.navigation_started(id);
+    };
+    view_events.navigation_ended = [s](std::uint64_t id) {
+        for (const auto& json : s->env->pages.navigation_ended(id))
+            s->view->post_json(json);
+    };
+    view_events.document = [s](std::uint64_t id, const std::string& source, bool error_page) {
         // A new document: the old one's listeners and pending answers are gone with it.
         s->env->events.clear();
-        ++s->env->page_generation;
+        s->env->pages.committed(id, source, error_page);
+    };
+    view_events.frame_navigation = [s](const std::string& url) {
+        s->env->pages.frame_navigation(url);
+    };
+    view_events.lost = [s] {
+        s->env->events.clear();
+        s->env->pages.lost();
     };
     view_events.failed = [s](const std::string& error) {
         if (s->failure) return;
@@ -122,8 +141,11 @@ Status open_window(Shell& shell, const context::AppContext& ctx, wv2::CreateEnvi
     };
     shell.view = std::make_unique<BrowserView>(shell.window->hwnd(), std::move(options),
                                                std::move(view_events));
-    shell.env.reset(
-        new ShellEnv{*shell.app, ctx, *shell.window, *shell.view, *shell.hotkeys, {}, 0});
+    PageGate pages([&ctx](std::string_view url) {
+        return is_local_page(url, ctx.description.dev_server_url);
+    });
+    shell.env.reset(new ShellEnv{
+        *shell.app, ctx, *shell.window, *shell.view, *shell.hotkeys, {}, std::move(pages)});
     shell.sink.attach(shell.env.get());
     shell.bridge = std::make_unique<PageBridge>(*shell.env, shell.setup.command_handler, secret);
     if (auto started = shell.view->start(entry); !started) return started;
