@@ -99,7 +99,12 @@ TEST(RuntimeFinder, ARuntimeThatCannotMakeItsEnvironmentEndsTheShell) {
     windows_shell::install_recorders();
     windows_shell::clear_recorded();
     control.reset(E_ACCESSDENIED);
+    bool hook_ran = false;
     tandrel::shell::ShellSetup setup;
+    setup.setup = [&](tandrel::shell::App&) -> tandrel::Status {
+        hook_ran = true;
+        return {};
+    };
     auto context = tandrel::context::build_app_context(tandrel::context::EmbeddedAssets{});
     tandrel::shell::windows::WindowsBackend backend;
     auto st = backend.run(std::move(setup), context);
@@ -118,6 +123,7 @@ TEST(RuntimeFinder, ARuntimeThatCannotMakeItsEnvironmentEndsTheShell) {
                                                   "environment: "));
     EXPECT_THAT(st.error(), HasSubstr("(0x80070005)"));
     EXPECT_THAT(windows_shell::recorded().message_boxes, ElementsAre(st.error()));
+    EXPECT_FALSE(hook_ran);
 }
 
 }  // namespace

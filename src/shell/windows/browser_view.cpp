@@ -363,10 +363,12 @@ HRESULT BrowserView::on_script_added(HRESULT result) {
         fail("cannot add the page bridge", result);
         return S_OK;
     }
+    bool first = !shown_;
     shown_ = true;
     std::wstring url = platform::to_wide(options_.url);
     if (HRESULT hr = view_->lpVtbl->Navigate(view_.get(), url.c_str()); FAILED(hr))
         print_line("cannot open " + options_.url + ": " + hresult_text(hr));
+    if (first && events_.ready) events_.ready();
     return S_OK;
 }
 

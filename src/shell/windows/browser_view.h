@@ -42,6 +42,8 @@ struct ViewEvents {
     std::function<void()> lost;
     // The view could not be made at start-up; the shell cannot go on.
     std::function<void(const std::string& error)> failed;
+    // The view stands for the first time and heads for its page: the window is made.
+    std::function<void()> ready;
 };
 
 // The WebView2 browser view inside the main window, made asynchronously: environment,

@@ -134,6 +134,16 @@ Status open_window(Shell& shell, const context::AppContext& ctx, wv2::CreateEnvi
         s->env->events.clear();
         s->env->pages.lost();
     };
+    // The setup hook runs once the window is whole; a view that cannot be made ends start-up
+    // without it.
+    view_events.ready = [s] {
+        post_to_main([s] {
+            if (!s->setup.setup || s->failure) return;
+            if (Status st = s->setup.setup(*s->app); !st) {
+                std::fprintf(stderr, "[tandrel] setup failed: %s\n", st.error().c_str());
+            }
+        });
+    };
     view_events.failed = [s](const std::string& error) {
         if (s->failure) return;
         s->failure = error;
@@ -184,13 +194,6 @@ Status WindowsBackend::run(ShellSetup setup, const context::AppContext& ctx) {
     if (!opened) {
         result = err(setup_failed(opened.error()));
     } else {
-        Shell* s = shell.get();
-        post_to_main([s] {
-            if (!s->setup.setup || s->failure) return;
-            if (Status st = s->setup.setup(*s->app); !st) {
-                std::fprintf(stderr, "[tandrel] setup failed: %s\n", st.error().c_str());
-            }
-        });
         MSG msg;
         while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
             TranslateMessage(&msg);
