@@ -220,8 +220,10 @@ void WinHotkeyService::pressed(int id, LPARAM keys) {
     if (it == table_.end()) return;
     // Ids are reused: a press still queued from the id's earlier holder carries that holder's
     // keys, and must not run what now holds the id.
-    const UINT modifiers = hotkey_modifiers(it->combo.modifiers) & ~UINT(MOD_NOREPEAT);
-    if (LOWORD(keys) != modifiers || HIWORD(keys) != virtual_key(it->combo.key)) return;
+    constexpr UINT kModifierFlags = MOD_ALT | MOD_CONTROL | MOD_SHIFT | MOD_WIN;
+    const UINT modifiers = hotkey_modifiers(it->combo.modifiers) & kModifierFlags;
+    if ((LOWORD(keys) & kModifierFlags) != modifiers || HIWORD(keys) != virtual_key(it->combo.key))
+        return;
     Entry entry = *it;  // the callbacks must not touch the table; a copy keeps this safe anyway
     call(entry, KeyState::Pressed);
     // Windows reports no release: a short-lived thread watches the key until it is up.
