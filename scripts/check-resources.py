@@ -3,7 +3,8 @@
 
 Usage: check-resources.py PROGRAM.exe [ICON.ico]
 Checks the version information, icon group 32512 (its images byte for byte those of the icon
-file, icons/icon.ico by default) and the manifest. Prints every mismatch; exits 1 on any.
+file, icons/icon.ico by default), the manifest, and the main thread's stack reserve in the
+header. Prints every mismatch; exits 1 on any.
 """
 import struct
 import sys
@@ -112,6 +113,12 @@ def check_manifest(res):
     expect("DPI awareness before Windows 10", aware, ["true/pm"])
 
 
+def check_stack(pe):
+    # 1 MiB for the main thread; the application context is built on a thread of its own.
+    expect("main thread stack reserve (SizeOfStackReserve)",
+           hex(pe.OPTIONAL_HEADER.SizeOfStackReserve), hex(0x100000))
+
+
 def main():
     if len(sys.argv) not in (2, 3):
         sys.exit(__doc__)
@@ -121,6 +128,7 @@ def main():
     check_version(pe)
     check_icon(res, icon_file)
     check_manifest(res)
+    check_stack(pe)
     for p in problems:
         print(f"{sys.argv[1]}: {p}")
     sys.exit(1 if problems else 0)

@@ -105,7 +105,7 @@ std::string unicode_lowercase(std::string_view s) {
     for (std::size_t i = 0; i < s.size();) {
         auto c = decode_utf8(s, i);
         if (!c.valid) {
-            out += s[i];
+            out.append(s.substr(i, c.len));
         } else if (const char* multi = multi_lower(c.cp)) {
             out += multi;
         } else if (c.cp == kCapitalSigma && is_word_final_sigma(s, i, c.len)) {

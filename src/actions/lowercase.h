@@ -5,8 +5,8 @@
 
 namespace tandrel::actions {
 
-// Full Unicode lower-casing of UTF-8 text (as SendKeys receives typed keys). Bytes that are not
-// valid UTF-8 are copied unchanged.
+// Full Unicode lower-casing of UTF-8 text (as SendKeys receives typed keys). Every byte of an
+// ill-formed sequence is copied unchanged.
 std::string unicode_lowercase(std::string_view s);
 
 }  // namespace tandrel::actions

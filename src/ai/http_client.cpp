@@ -116,7 +116,7 @@ HttpOutcome http_post(const HttpRequest& req, const HttpOptions& opts) {
                 return HttpError{HttpError::Stage::Body, "request or response body error"};
             }
             return HttpError{HttpError::Stage::Request,
-                             "error sending request for url (" + hop.url.text() + ")"};
+                             "error sending request for url (" + shown_url(hop.url.text()) + ")"};
         }
         auto& reply = std::get<platform::HopReply>(out);
         if (!is_redirect(reply.status) || reply.location.empty()) {
@@ -125,8 +125,8 @@ HttpOutcome http_post(const HttpRequest& req, const HttpOptions& opts) {
         auto next = resolve_url(hop.url, reply.location);
         if (redirects == kMaxRedirects || !next ||
             std::holds_alternative<HttpError>(usable_url(next->text()))) {
-            return HttpError{HttpError::Stage::Request,
-                             "error following redirect for url (" + hop.url.text() + ")"};
+            return HttpError{HttpError::Stage::Request, "error following redirect for url (" +
+                                                            shown_url(hop.url.text()) + ")"};
         }
         hop = next_hop(hop, reply.status, *std::move(next));
     }

@@ -181,7 +181,8 @@ std::variant<Url, HttpError> usable_url(const std::string& url) {
     auto u = parse_url(url);
     if (!u) return HttpError{HttpError::Stage::Request, "builder error"};
     if ((u->scheme != "http" && u->scheme != "https") || u->host.empty()) {
-        return HttpError{HttpError::Stage::Request, "builder error for url (" + u->text() + ")"};
+        return HttpError{HttpError::Stage::Request,
+                         "builder error for url (" + shown_url(u->text()) + ")"};
     }
     return *std::move(u);
 }
@@ -214,10 +215,10 @@ std::optional<Url> resolve_url(const Url& base, std::string_view ref) {
 std::string shown_url(std::string_view url) {
     const auto scheme_end = url.find("://");
     const std::size_t start = scheme_end == std::string_view::npos ? 0 : scheme_end + 3;
-    const std::size_t end = std::min(url.find_first_of("/?#", start), url.size());
-    const auto at = url.substr(start, end - start).rfind('@');
-    if (at == std::string_view::npos) return std::string(url);
-    return std::string(url.substr(0, start)) + std::string(url.substr(start + at + 1));
+    // Not the authority's own end: a password may hold an unencoded "/", "?" or "#".
+    const auto at = url.rfind('@');
+    if (at == std::string_view::npos || at < start) return std::string(url);
+    return std::string(url.substr(0, start)) + std::string(url.substr(at + 1));
 }
 
 std::string basic_authorization(std::string_view user_info) {

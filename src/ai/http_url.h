@@ -37,8 +37,10 @@ std::variant<Url, HttpError> usable_url(const std::string& url);
 // `reference` (a Location value) resolved against `base`; nullopt when the result does not parse.
 std::optional<Url> resolve_url(const Url& base, std::string_view reference);
 
-// The URL as texts show it: the user name and password of its authority left out, whether or
-// not the rest parses ("http://user:pw@host/x" shows as "http://host/x").
+// The URL as texts show it: everything up to its last "@" left out, whether or not the rest
+// parses ("http://user:pw@host/x" shows as "http://host/x"). A password may hold an unencoded
+// "/", "?" or "#", so only the last "@" is sure to follow it; an "@" in a path or query cuts
+// the shown text there as well.
 std::string shown_url(std::string_view url);
 
 // The Basic credentials of "user:password" (percent-decoded first), as an authorization value.

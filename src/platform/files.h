@@ -46,7 +46,9 @@ Status rename_over(const std::filesystem::path& from, const std::filesystem::pat
 // flushed and renamed over it, so it ends up whole or untouched and keeps its permission bits;
 // a symbolic link is followed to the file it names, which is replaced in its place; other kinds
 // of file (a FIFO, a device) are written directly, and a FIFO without a reader is refused
-// instead of waited for.
+// instead of waited for. Where only the fresh file or its rename is refused (a name too long
+// for the file's suffix, a folder that takes no new files, a file that only its owner may
+// replace), the target is written directly as well.
 Status replace_file(const std::filesystem::path& p, std::string_view bytes);
 
 // The file that `p` names once symbolic links at its last component are followed; `p` itself

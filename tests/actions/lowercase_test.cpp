@@ -59,6 +59,22 @@ TEST(UnicodeLowercase, InvalidBytesPassThroughAndEndNoWord) {
     EXPECT_EQ(unicode_lowercase("\xFF\u03A3"), "\xFF\u03C3");
 }
 
+// Every byte of an ill-formed sequence is kept, not only its first: window classes and titles
+// from X11 can hold such bytes, and a name must still match itself.
+TEST(UnicodeLowercase, IncompleteSequencesKeepAllTheirBytes) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"\xE2\x82", "\xE2\x82"},                          // euro sign cut after two bytes
+        {"\xF0\x9F\x98", "\xF0\x9F\x98"},                  // four-byte sequence cut after three
+        {"X\xE2\x82Y", "x\xE2\x82y"},                      // cut, then more text
+        {"\xE2\x82\xE2\x82\xAC", "\xE2\x82\xE2\x82\xAC"},  // cut, then a whole one
+        {"\xED\xA0\x80", "\xED\xA0\x80"},                  // a surrogate: each byte on its own
+        {"\xC0\xC1\xF5\x80", "\xC0\xC1\xF5\x80"},          // bytes that never start a sequence
+        {"\u0391\xE2\x82\u03A3", "\u03B1\xE2\x82\u03C3"},  // no cased letter right before
+    };
+    for (const auto& [in, out] : cases)
+        EXPECT_EQ(unicode_lowercase(in), out) << ::testing::PrintToString(in);
+}
+
 TEST(UnicodeLowercase, ReachesTheSendKeysKey) {
     auto keys = combo_to_sendkeys("Ctrl+\u0391\u03A3\u00B7\u0391");
     ASSERT_TRUE(keys.ok()) << keys.error();

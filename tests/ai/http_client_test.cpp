@@ -219,13 +219,22 @@ TEST(Url, BasicCredentialsArePercentDecoded) {
     EXPECT_EQ(basic_authorization("only"), "Basic b25seTo=");
 }
 
+// A password may hold an unencoded "/", "?" or "#", so only the last "@" of the text tells where
+// the host begins: an "@" further on in a path or query cuts the shown text there as well.
 TEST(HttpClient, UrlsAreShownWithoutUserInformation) {
     const std::pair<std::string, std::string> cases[] = {
-        {"http://u:p@h:1/x@y", "http://h:1/x@y"},
-        {"https://u@h?q=a@b", "https://h?q=a@b"},
+        {"http://user:pa/ss@127.0.0.1:18531/", "http://127.0.0.1:18531/"},
+        {"http://user:pa?ss@127.0.0.1:18531/", "http://127.0.0.1:18531/"},
+        {"http://user:pa#ss@127.0.0.1:18531/", "http://127.0.0.1:18531/"},
+        {"http://user:a/b?c#d@h:1/api/chat", "http://h:1/api/chat"},
+        {"http://u:p@h:1/x", "http://h:1/x"},
+        {"http://u:p@h:1/x@y", "http://y"},
+        {"https://u@h?q=a@b", "https://b"},
         {"http://a@b@h/", "http://h/"},
         {"u:p@h:1", "h:1"},
+        {"u:p/q@h:1/", "h:1/"},
         {"http://h:1/a", "http://h:1/a"},
+        {"http://@h/", "http://h/"},
         {"///", "///"},
         {"", ""},
     };

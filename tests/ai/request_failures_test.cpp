@@ -137,6 +137,24 @@ TEST(ProviderFailures, OllamaTextsLeaveTheUserInformationOut) {
     EXPECT_EQ(service.requests().at(0).header("authorization"), "Basic dXNlcjpzM2NyZXQ=");
 }
 
+// A password with an unencoded "/" ends the URL's authority early: the URL does not parse, or
+// parses with the password's head as the port and its tail in the path. Neither text shows it.
+TEST(ProviderFailures, OllamaTextsLeaveOutAPasswordThatHoldsASlash) {
+    const std::string port = std::to_string(test::closed_port());
+    EXPECT_EQ(OllamaProvider("http://user:pa/ss@127.0.0.1:" + port + "/", "")
+                  .chat({}, {})
+                  .await()
+                  .error(),
+              "Ollama request failed (is the daemon running at http://127.0.0.1:" + port +
+                  "/?): builder error");
+
+    // User "127.0.0.1", password "{port}/s3cret": sent to that port, which refuses.
+    const std::string endpoint = "http://127.0.0.1:" + port + "/s3cret@localhost:11434";
+    EXPECT_EQ(OllamaProvider(endpoint, "").chat({}, {}).await().error(),
+              "Ollama request failed (is the daemon running at http://localhost:11434?): error "
+              "sending request for url (http://localhost:11434/api/chat)");
+}
+
 TEST(ProviderFailures, ReplyNestedJustBelowTheLimitReads) {
     FakeService service;
     service.answer(200, nested(127));

@@ -199,6 +199,74 @@ TEST(ExportProfile, RefusesWhatAPlainWriteWouldAndWritesWhatItWould) {
     EXPECT_EQ(names_in(closed), std::vector<std::string>{"w.json"});
 }
 
+// A file `total` bytes long by path, under `base`, in folders whose names fit the system's limit.
+fs::path path_of_length(const fs::path& base, std::size_t total) {
+    fs::path folder = base;
+    while (folder.native().size() + 1 + 200 + 1 + 100 < total)
+        folder /= std::string(200, 'd');
+    return folder / std::string(total - folder.native().size() - 1, 'f');
+}
+
+// The temporary file beside the target takes up to 15 more bytes of name and path than the
+// target: where only the temporary file is too long, the target is written directly, and what
+// is too long for a plain write fails with the plain write's text.
+TEST(ExportProfile, NamesAndPathsAtTheSystemLimitsAreWrittenAsAPlainWriteWould) {
+    TempDir dir;
+    Guarded<AppConfig> state(AppConfig::defaults());
+    const std::string exported = AppConfig::defaults().to_json(json::Layout::Indented);
+    const std::string too_long = "File name too long (os error 36)";
+    const struct {
+        fs::path target;
+        std::string result;
+    } cases[] = {
+        {dir.path() / "n1" / std::string(241, 'a'), "ok"},
+        {dir.path() / "n2" / std::string(250, 'b'), "ok"},
+        {dir.path() / "n3" / std::string(255, 'c'), "ok"},
+        {dir.path() / "n4" / std::string(256, 'd'), too_long},
+        {path_of_length(dir.path() / "p1", 4085), "ok"},
+        {path_of_length(dir.path() / "p2", 4090), "ok"},
+        {path_of_length(dir.path() / "p3", 4095), "ok"},
+        {path_of_length(dir.path() / "p4", 4096), too_long},
+    };
+    for (const auto& c : cases) {
+        const std::string size = std::to_string(c.target.filename().native().size()) +
+                                 "-byte name, " + std::to_string(c.target.native().size()) +
+                                 "-byte path";
+        EXPECT_EQ(export_text(c.target, state), c.result) << size;
+        if (c.result != "ok") continue;
+        // Once more over the file now there, then nothing but it in its folder.
+        EXPECT_EQ(export_text(c.target, state), "ok") << size;
+        EXPECT_EQ(read_file(c.target), exported) << size;
+        EXPECT_EQ(names_in(c.target.parent_path()),
+                  std::vector<std::string>{c.target.filename().native()})
+            << size;
+    }
+}
+
+// In a folder with the sticky bit only a file's owner replaces it; a file of another user that
+// anyone may write is written in place, as a plain write writes it.
+TEST(ExportProfile, AWritableFileOfAnotherUserInAStickyFolderIsWrittenInPlace) {
+    TempDir dir;
+    fs::permissions(dir.path(), fs::perms::all);
+    Guarded<AppConfig> state(AppConfig::defaults());
+    const fs::path sticky = dir.path() / "shared";
+    fs::create_directory(sticky);
+    fs::permissions(sticky, fs::perms::all | fs::perms::sticky_bit);
+    const fs::path target = sticky / "team.json";
+    write_file(target, "old");
+    fs::permissions(target, fs::perms(0666));
+    struct stat before;
+    ASSERT_EQ(::stat(target.c_str(), &before), 0);
+
+    EXPECT_EQ(unprivileged([&] { return export_text(target, state); }), "ok");
+    EXPECT_EQ(read_file(target), AppConfig::defaults().to_json(json::Layout::Indented));
+    EXPECT_EQ(names_in(sticky), std::vector<std::string>{"team.json"});
+    struct stat after;
+    ASSERT_EQ(::stat(target.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);  // the same file, still the other user's
+    EXPECT_EQ(after.st_uid, before.st_uid);
+}
+
 TEST(ExportProfile, WritesThroughSymbolicLinksToTheFileTheyName) {
     TempDir dir;
     Guarded<AppConfig> state(testing::sample_config());

@@ -214,6 +214,49 @@ TEST(WindowsFiles, ExportRefusesWhatThePlainWriteRefuses) {
     EXPECT_EQ(read_file(held), "keep");
 }
 
+// Every file in a folder.
+std::vector<std::string> names_in(const fs::path& dir) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir))
+        names.push_back(path_text(e.path().filename()));
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Where only the temporary file beside the target or its rename is refused, the target is
+// written directly: a name the temporary file's suffix makes too long, and a file that another
+// program holds open, sharing writing but not deletion.
+TEST(WindowsFiles, ExportWritesDirectlyWhereOnlyTheTemporaryFileOrItsRenameIsRefused) {
+    TempDir dir;
+    Guarded<AppConfig> state(AppConfig::defaults());
+    const std::string exported = AppConfig::defaults().to_json(json::Layout::Indented);
+    for (std::size_t n : {241u, 250u, 255u}) {
+        const fs::path target = dir.path() / ("n" + std::to_string(n)) / std::wstring(n, L'a');
+        for (const char* round : {"new", "over itself"}) {
+            auto r = export_profile(path_text(target), state);
+            EXPECT_TRUE(r) << n << " characters, " << round << ": " << r.error();
+        }
+        EXPECT_EQ(read_file(target), exported) << n;
+        EXPECT_EQ(names_in(target.parent_path()), std::vector<std::string>(1, std::string(n, 'a')));
+    }
+    // What the plain write refuses too fails with its text.
+    const fs::path too_long = dir.path() / std::wstring(256, L'a');
+    auto refused = export_profile(path_text(too_long), state);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error(), plain_write_refusal(too_long));
+
+    const fs::path held = dir.path() / "held" / "held.json";
+    write_file(held, "old");
+    HANDLE h = CreateFileW(held.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    auto shared = export_profile(path_text(held), state);
+    CloseHandle(h);
+    ASSERT_TRUE(shared) << shared.error();
+    EXPECT_EQ(read_file(held), exported);
+    EXPECT_EQ(names_in(held.parent_path()), std::vector<std::string>{"held.json"});
+}
+
 TEST(WindowsFiles, ExportReplacesAFileWholeAndWritesADeviceDirectly) {
     TempDir dir;
     Guarded<AppConfig> state(AppConfig::defaults());
@@ -223,11 +266,7 @@ TEST(WindowsFiles, ExportReplacesAFileWholeAndWritesADeviceDirectly) {
     write_file(plain, std::string(50000, 'x'));
     ASSERT_TRUE(export_profile(path_text(plain), state));
     EXPECT_EQ(read_file(plain), AppConfig::defaults().to_json(json::Layout::Indented));
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(dir.path()))
-        names.push_back(path_text(e.path().filename()));
-    std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, std::vector<std::string>{"p.json"});
+    EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"p.json"});
 
     EXPECT_TRUE(export_profile("NUL", state));
 }

@@ -1,9 +1,12 @@
 // One hot-key press through RegisterHotKey, typed by xdotool on the X display Wine draws on
-// (see hotkey_press.sh). Prints "ready" once the hot key is armed and a window of ours has the
-// focus, then waits for the press. Exit status 0 when the one handler saw it.
+// (see hotkey_press.sh), after as many re-registrations as a long session makes (every save and
+// pause toggle registers the whole table again). Prints "ready" once the hot key is armed and a
+// window of ours has the focus, then waits for the press. Exit status 0 when the one handler saw
+// it, under an id that applications may use.
 
 #include <windows.h>
 
+#include <chrono>
 #include <cstdio>
 #include <string>
 
@@ -34,7 +37,17 @@ int main() {
         seen = c;
         PostQuitMessage(0);
     });
-    if (auto st = service.register_combo(combo); !st) return fail(st.error());
+    const auto start = std::chrono::steady_clock::now();
+    constexpr int kRegistrations = 60000;
+    for (int i = 0; i < kRegistrations; ++i) {
+        if (auto st = service.unregister_all(); !st) return fail(st.error());
+        if (auto st = service.register_combo(combo); !st)
+            return fail("registration " + std::to_string(i) + ": " + st.error());
+    }
+    std::fprintf(stderr, "%d registrations: %lld ms\n", kRegistrations,
+                 static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                            std::chrono::steady_clock::now() - start)
+                                            .count()));
 
     // The same combination held by another window of the system is refused with its text.
     WinHotkeyService other;
@@ -53,10 +66,15 @@ int main() {
     std::fflush(stdout);
 
     MSG msg;
-    while (GetMessageW(&msg, nullptr, 0, 0) > 0)
+    WPARAM id = 0;
+    while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
+        if (msg.message == WM_HOTKEY && msg.hwnd == service.window()) id = msg.wParam;
         DispatchMessageW(&msg);
+    }
     DestroyWindow(window);
     if (presses != 1) return fail("presses seen: " + std::to_string(presses));
+    if (id > tandrel::shell::windows::kLastHotkeyId)
+        return fail("the press came with id " + std::to_string(id));
     if (!(seen == combo)) return fail("the handler saw " + seen.to_string());
     return 0;
 }

@@ -11,7 +11,7 @@ mkfifo "$dir/out"
 pid=$!
 exec 3<"$dir/out"
 line=
-read -r -t 60 line <&3 || true
+read -r -t 150 line <&3 || true  # 60,000 registrations come first
 line=${line%$'\r'}  # the C runtime writes text mode
 if [ "$line" != "ready" ]; then
   echo "hotkey_press: no ready line (got '${line:-}')" >&2

@@ -262,10 +262,11 @@ TEST_F(WindowsShell, PageHotKeysShareTheServiceTableAndReachTheirCallback) {
         auto taken = d.app->hotkeys().register_combo(combo);
         ASSERT_FALSE(taken);
         EXPECT_EQ(taken.error(), "hot key Control+Shift+KeyU is already registered");
-        // A press the system reports (as WM_HOTKEY to the service's window) reaches the page.
+        // A press the system reports (as WM_HOTKEY to the service's window, with the id and
+        // the keys) reaches the page.
         HWND service = FindWindowExW(HWND_MESSAGE, nullptr, L"TandrelHotkeys", nullptr);
         ASSERT_NE(service, nullptr);
-        PostMessageW(service, WM_HOTKEY, 1, 0);
+        PostMessageW(service, WM_HOTKEY, 1, MAKELPARAM(MOD_CONTROL | MOD_SHIFT, 'U'));
         EXPECT_TRUE(
             d.saw("PostWebMessageAsJson {\"callback\":9,\"payload\":{\"shortcut\":"
                   "\"Ctrl+Shift+U\",\"state\":\"Pressed\"}}"));

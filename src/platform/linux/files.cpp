@@ -182,21 +182,33 @@ Status write_in_place(const std::filesystem::path& p, std::string_view bytes) {
     return close_checked(f);
 }
 
-// A fresh file beside `p`, flushed and renamed over it. `mode` is the existing file's, or none.
+// Refusals of the fresh file or of its rename that a plain write of the target may not meet: a
+// name or path that the file's suffix makes too long, a folder that takes no new files, a sticky
+// folder where only a file's owner replaces it.
+bool plain_write_may_pass(int error) {
+    return error == ENAMETOOLONG || error == EACCES || error == EPERM;
+}
+
+// A fresh file beside `p`, flushed and renamed over it; where only that is refused, the plain
+// write. `mode` is the existing file's, or none.
 Status write_through_sibling(const std::filesystem::path& p, std::string_view bytes,
                              std::optional<mode_t> mode) {
     std::filesystem::path tmp;
     Fd f{create_sibling(p, mode.value_or(0666), tmp)};
     if (f.fd < 0) {
-        // A writable file in a folder that takes no new files: the plain write still succeeds.
-        if (mode && (errno == EACCES || errno == EPERM)) return write_in_place(p, bytes);
+        if (plain_write_may_pass(errno)) return write_in_place(p, bytes);
         return last_error();
     }
     Status s = write_all(f.fd, bytes);
     if (s && mode && ::fchmod(f.fd, *mode) != 0) s = last_error();
     if (s && ::fsync(f.fd) != 0) s = last_error();
     if (s) s = close_checked(f);
-    if (s) s = rename_over(tmp, p);
+    if (s && ::rename(tmp.c_str(), p.c_str()) != 0) {
+        const int refused = errno;
+        ::unlink(tmp.c_str());
+        if (plain_write_may_pass(refused)) return write_in_place(p, bytes);
+        return err(os_error_text(refused));
+    }
     if (!s) {
         ::unlink(tmp.c_str());
         return s;

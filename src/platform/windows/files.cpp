@@ -88,19 +88,44 @@ Status write_in_place(const std::filesystem::path& p, std::string_view bytes) {
     return close_checked(f);
 }
 
-// A fresh file beside `p`, flushed and moved over it; `existed` tells whether `p` was there.
-Status write_through_sibling(const std::filesystem::path& p, std::string_view bytes, bool existed) {
+// Refusals of the fresh file or of its move that a plain write of the target may not meet: a
+// name or path that the file's suffix makes too long (reported in several ways, Wine's "not
+// found" among them), a folder that takes no new files, a file held open by a program that
+// shares writing but not deletion.
+bool plain_write_may_pass(DWORD error) {
+    switch (error) {
+        case ERROR_FILE_NOT_FOUND:
+        case ERROR_PATH_NOT_FOUND:
+        case ERROR_INVALID_NAME:
+        case ERROR_FILENAME_EXCED_RANGE:
+        case ERROR_ACCESS_DENIED:
+        case ERROR_SHARING_VIOLATION:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// A fresh file beside `p`, flushed and moved over it; where only that is refused, the plain
+// write.
+Status write_through_sibling(const std::filesystem::path& p, std::string_view bytes) {
     std::filesystem::path tmp;
     Handle f{create_sibling(p, tmp)};
     if (!f.ok()) {
-        // A writable file in a folder that takes no new files: the plain write still succeeds.
-        if (existed && GetLastError() == ERROR_ACCESS_DENIED) return write_in_place(p, bytes);
-        return last_error();
+        const DWORD refused = GetLastError();
+        if (plain_write_may_pass(refused)) return write_in_place(p, bytes);
+        return error_of(refused);
     }
     Status s = write_all(f.h, bytes);
     if (s && !FlushFileBuffers(f.h)) s = last_error();
     if (s) s = close_checked(f);
-    if (s) s = rename_over(tmp, p);
+    if (s &&
+        !MoveFileExW(tmp.c_str(), p.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        const DWORD refused = GetLastError();
+        DeleteFileW(tmp.c_str());
+        if (plain_write_may_pass(refused)) return write_in_place(p, bytes);
+        return error_of(refused);
+    }
     if (!s) {
         if (f.ok()) CloseHandle(std::exchange(f.h, INVALID_HANDLE_VALUE));
         DeleteFileW(tmp.c_str());
@@ -204,7 +229,7 @@ Status replace_file(const std::filesystem::path& p, std::string_view bytes) {
     if (!probe.ok()) {
         const DWORD e = GetLastError();
         if (e != ERROR_FILE_NOT_FOUND) return error_of(e);
-        return write_through_sibling(*target, bytes, false);
+        return write_through_sibling(*target, bytes);
     }
     if (GetFileType(probe.h) != FILE_TYPE_DISK) {
         // A pipe or a device takes the bytes as they are.
@@ -212,7 +237,7 @@ Status replace_file(const std::filesystem::path& p, std::string_view bytes) {
         return close_checked(probe);
     }
     CloseHandle(std::exchange(probe.h, INVALID_HANDLE_VALUE));
-    return write_through_sibling(*target, bytes, true);
+    return write_through_sibling(*target, bytes);
 }
 
 Result<std::filesystem::path> final_target(const std::filesystem::path& p) {

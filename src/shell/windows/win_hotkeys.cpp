@@ -87,6 +87,16 @@ UINT hotkey_modifiers(std::uint8_t modifiers) {
     return flags;
 }
 
+int free_hotkey_id(std::vector<int> used) {
+    std::sort(used.begin(), used.end());
+    int id = kFirstHotkeyId;
+    for (int u : used) {
+        if (u > id) break;
+        if (u == id) ++id;
+    }
+    return id <= kLastHotkeyId ? id : 0;
+}
+
 WinHotkeyService::WinHotkeyService() : owner_(GetCurrentThreadId()) {
     WNDCLASSEXW wc{};
     wc.cbSize = sizeof wc;
@@ -147,7 +157,11 @@ Status WinHotkeyService::add(Entry entry) {
     if (taken) return err("hot key " + entry.combo.to_string() + " is already registered");
     UINT vk = virtual_key(entry.combo.key);
     if (vk == 0) return err("no key on this keyboard for " + entry.combo.to_string());
-    entry.id = next_id_++;
+    std::vector<int> used;
+    for (const auto& e : table_)
+        used.push_back(e.id);
+    entry.id = free_hotkey_id(std::move(used));
+    if (entry.id == 0) return err("hot key " + entry.combo.to_string() + ": no free hot-key id");
     if (!RegisterHotKey(window_, entry.id, hotkey_modifiers(entry.combo.modifiers), vk)) {
         DWORD code = GetLastError();
         return err("hot key " + entry.combo.to_string() + ": " + platform::system_message(code) +
@@ -199,11 +213,17 @@ void WinHotkeyService::call(const Entry& entry, KeyState state) {
     if (entry.page_sink) entry.page_sink(entry.page_text, state);
 }
 
-void WinHotkeyService::pressed(int id) {
+void WinHotkeyService::pressed(int id, LPARAM keys) {
     std::lock_guard lock(shared_->lock);  // held around the handler, as the service promises
     auto it =
         std::find_if(table_.begin(), table_.end(), [&](const Entry& e) { return e.id == id; });
     if (it == table_.end()) return;
+    // Ids are reused: a press still queued from the id's earlier holder carries that holder's
+    // keys, and must not run what now holds the id.
+    constexpr UINT kModifierFlags = MOD_ALT | MOD_CONTROL | MOD_SHIFT | MOD_WIN;
+    const UINT modifiers = hotkey_modifiers(it->combo.modifiers) & kModifierFlags;
+    if ((LOWORD(keys) & kModifierFlags) != modifiers || HIWORD(keys) != virtual_key(it->combo.key))
+        return;
     Entry entry = *it;  // the callbacks must not touch the table; a copy keeps this safe anyway
     call(entry, KeyState::Pressed);
     // Windows reports no release: a short-lived thread watches the key until it is up.
@@ -228,7 +248,7 @@ void WinHotkeyService::released(const KeyCombo& combo) {
 LRESULT CALLBACK WinHotkeyService::proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     auto* self = reinterpret_cast<WinHotkeyService*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
     if (self && msg == WM_HOTKEY) {
-        self->pressed(static_cast<int>(wp));
+        self->pressed(static_cast<int>(wp), lp);
         return 0;
     }
     if (msg == kRunOnOwner) {

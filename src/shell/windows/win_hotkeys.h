@@ -18,6 +18,15 @@ namespace tandrel::shell::windows {
 UINT virtual_key(Code key);
 UINT hotkey_modifiers(std::uint8_t modifiers);
 
+// The ids RegisterHotKey takes from an application.
+inline constexpr int kFirstHotkeyId = 1;
+inline constexpr int kLastHotkeyId = 0xBFFF;
+
+// The smallest id in that range that `used` does not hold, or 0 when every one is taken. Every
+// save and pause toggle registers the whole table again, so ids that only grew would leave the
+// range in a long session.
+int free_hotkey_id(std::vector<int> used);
+
 // The global hot-key service on RegisterHotKey. Its message-only window belongs to the thread
 // that makes the service, the one that runs the message loop; calls from other threads are
 // carried out there while the caller waits. One table holds the host's and the page's
@@ -53,7 +62,7 @@ private:
     template <class F>
     auto on_owner(F&& f) -> decltype(f());
     Status add(Entry entry);
-    void pressed(int id);
+    void pressed(int id, LPARAM keys);
     void released(const KeyCombo& combo);
     void call(const Entry& entry, KeyState state);
     static LRESULT CALLBACK proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
@@ -67,7 +76,6 @@ private:
     };
     std::shared_ptr<Shared> shared_ = std::make_shared<Shared>();
     std::vector<Entry> table_;
-    int next_id_ = 1;
     Handler handler_;
 };
 
