@@ -34,7 +34,7 @@ std::size_t count_lines(const std::string& text, const std::string& part) {
     return n;
 }
 
-std::string names(const std::vector<xcb_keycode_t>& codes) {
+std::string codes_text(const std::vector<xcb_keycode_t>& codes) {
     std::string out;
     for (auto c : codes)
         out += std::to_string(c) + " ";
@@ -98,7 +98,7 @@ protected:
     // Ctrl+Alt+<key>: the modifiers and the key go down; `mods_ms` after the key went down the
     // modifiers come up (not with kHeld), `key_ms` after it the key.
     void press(Source from, xcb_keysym_t key, int mods_ms, int key_ms) {
-        auto down = std::chrono::steady_clock::now();
+        std::chrono::steady_clock::time_point down;
         auto at = [&](int ms) {
             std::this_thread::sleep_until(down + std::chrono::milliseconds(ms));
         };
@@ -150,9 +150,9 @@ TEST_F(HotkeyRelease, TheKeyboardIsLeftAsTheHandsLeaveIt) {
         {"hands, held through the action", Source::Device, 'k', kHeld, 0, "q"},
         {"tool, the sequence fails half-way", Source::Xtest, 'f', 60, 400, "q"},
         {"hands, the sequence fails half-way", Source::Device, 'f', kHeld, 0, "q"},
-        // The key held past the wait for it: the action fails before it types.
-        {"tool, the action fails", Source::Xtest, 'k', 300, 2000, ""},
-        {"hands, the action fails", Source::Device, 'k', kHeld, 2000, ""},
+        // The key held well past the wait for it (1.5 s): the action fails before it types.
+        {"tool, the action fails", Source::Xtest, 'k', 300, 3000, ""},
+        {"hands, the action fails", Source::Device, 'k', kHeld, 3000, ""},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -167,13 +167,13 @@ TEST_F(HotkeyRelease, TheKeyboardIsLeftAsTheHandsLeaveIt) {
                                 ? std::vector<xcb_keycode_t>{kb_.code(kControlL), kb_.code(kAltL)}
                                 : std::vector<xcb_keycode_t>{};
             std::sort(expected.begin(), expected.end());
-            EXPECT_EQ(names(kb_.down_on_core()), names(expected));
+            EXPECT_EQ(codes_text(kb_.down_on_core()), codes_text(expected));
             kb_.key(row.from, kAltL, false);
             kb_.key(row.from, kControlL, false);
         }
-        EXPECT_EQ(names(kb_.down_on_core()), "");
-        EXPECT_EQ(names(kb_.down_on(Source::Xtest)), "");
-        EXPECT_EQ(names(kb_.down_on(Source::Device)), "");
+        EXPECT_EQ(codes_text(kb_.down_on_core()), "");
+        EXPECT_EQ(codes_text(kb_.down_on(Source::Xtest)), "");
+        EXPECT_EQ(codes_text(kb_.down_on(Source::Device)), "");
 
         for (xcb_keysym_t c : {'a', 'b', 'c'})
             kb_.tap(row.from, c);
