@@ -234,12 +234,13 @@ Status Keyboard::finish(Status result) {
 
 bool Keyboard::give_back() {
     flush_next_ = false;
-    press_again_held();
     // Nothing stays down through XTEST: a key it holds now is the operation's own, left by a
-    // failure, or a tool's, which the server cannot tell from the operation's.
+    // failure, or a tool's, which the server cannot tell from the operation's. First, so that
+    // hands holding the same key get it back below.
     KeySet xtest = xtest_keys();
     for (int code = 0; code < 256; ++code)
         if (xtest[code]) key(false, static_cast<std::uint8_t>(code));
+    press_again_held();
     input_.watch(false);
     released_.clear();
     bool alive = s_.round_trip();
