@@ -218,7 +218,7 @@ TEST_F(DesktopTest, ModifiersStillHeldFromTheHotKeyNeverReachTheText) {
     ASSERT_TRUE(a.ok) << a.text;
     EXPECT_EQ(probe.text_once("held: aZ\n"), "held: aZ\n");
     for (std::size_t i = before; i < probe.events().size(); ++i) {
-        const std::string& line = probe.events()[i];
+        const std::string line = probe.events()[i];  // a copy: events() is a new list
         if (modifier_line(line)) continue;  // the release of the held keys
         EXPECT_EQ(line.find(" ctrl"), std::string::npos) << line;
         EXPECT_EQ(line.find(" alt"), std::string::npos) << line;
