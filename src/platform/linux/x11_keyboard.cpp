@@ -176,13 +176,29 @@ void Keyboard::key(bool down, std::uint8_t code) {
     }
 }
 
+// True when request number `seq` is `from` or a later one, in their wrapping order.
+static bool at_or_after(std::uint32_t seq, std::uint32_t from) {
+    return static_cast<std::int32_t>(seq - from) >= 0;
+}
+
 bool Keyboard::wait_keys_up(Clock::time_point until) {
-    // Without raw key events nothing wakes the wait: it looks again now and then.
-    const bool woken = input_.can_watch();
-    while (keys_down_on_core(s_).any()) {
+    if (!input_.can_watch()) {
+        // Nothing wakes the wait: it looks again now and then.
+        while (keys_down_on_core(s_).any()) {
+            if (s_.broken() || Clock::now() >= until) return false;
+            std::this_thread::sleep_for(kLookAgain);
+        }
+        return !s_.broken();
+    }
+    // The core keyboard follows the last key event of any of its devices, so the raw key events
+    // after the reading tell each change: the last release goes without asking again.
+    std::uint32_t asked = 0;
+    KeySet down = keys_down_on_core(s_, &asked);
+    while (down.any()) {
         if (s_.broken() || Clock::now() >= until) return false;
-        if (s_.next_event(woken ? until : std::min(until, Clock::now() + kLookAgain)))
-            s_.drain_events();
+        for (auto e = s_.next_event(until); e; e = s_.next_event(Clock::time_point{}))
+            if (std::optional<RawKey> raw = input_.raw_key(e.get()))
+                if (at_or_after(raw->sequence, asked)) down[raw->code] = raw->down;
     }
     return !s_.broken();
 }
@@ -248,10 +264,9 @@ bool Keyboard::give_back() {
     return alive;
 }
 
-// True when `seq` is at or after `from` and before `to`, in the wrapping order of request
-// numbers.
+// True when request number `seq` is `from` or later, but before `to`.
 static bool between(std::uint32_t seq, std::uint32_t from, std::uint32_t to) {
-    return static_cast<std::int32_t>(seq - from) >= 0 && static_cast<std::int32_t>(seq - to) < 0;
+    return at_or_after(seq, from) && !at_or_after(seq, to);
 }
 
 void Keyboard::press_again_held() {
