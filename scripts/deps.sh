@@ -9,7 +9,7 @@ PACKAGES=(
   libcurl4-openssl-dev ca-certificates openssl
   libsecret-1-dev gnome-keyring dbus dbus-daemon dbus-x11 libglib2.0-bin
   libgtk-3-dev libwebkit2gtk-4.1-dev libx11-dev libxcb1-dev libxcb-xtest0-dev libxcb-xkb-dev
-  libxcb-xfixes0-dev
+  libxcb-xfixes0-dev libxcb-xinput-dev
   libcpp-httplib-dev nlohmann-json3-dev
   xvfb xauth xdotool x11-utils imagemagick xdg-utils openbox mousepad
   python3 unicode-data

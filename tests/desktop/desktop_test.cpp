@@ -218,15 +218,16 @@ TEST_F(DesktopTest, ModifiersStillHeldFromTheHotKeyNeverReachTheText) {
     ASSERT_TRUE(a.ok) << a.text;
     EXPECT_EQ(probe.text_once("held: aZ\n"), "held: aZ\n");
     for (std::size_t i = before; i < probe.events().size(); ++i) {
-        const std::string& line = probe.events()[i];
-        if (modifier_line(line)) continue;  // the release and the press again of the held keys
+        const std::string line = probe.events()[i];  // a copy: events() is a new list
+        if (modifier_line(line)) continue;  // the release of the held keys
         EXPECT_EQ(line.find(" ctrl"), std::string::npos) << line;
         EXPECT_EQ(line.find(" alt"), std::string::npos) << line;
     }
-    // They are held again afterwards, as the user left them.
+    // A hold through XTEST is not taken up again afterwards: the server cannot tell a tool's
+    // from the action's own (hands on a keyboard are: see hotkey_release_test.cpp).
     before = probe.events().size();
     ASSERT_EQ(run_command({"xdotool", "key", "b"}), 0);
-    EXPECT_TRUE(probe.wait_event("key b ctrl alt", before)) << last_key(probe, before);
+    EXPECT_TRUE(probe.wait_event("key b", before)) << last_key(probe, before);
     ASSERT_EQ(run_command({"xdotool", "keyup", "ctrl+alt"}), 0);
 }
 

@@ -6,9 +6,8 @@
 #undef explicit
 #include <xcb/xtest.h>
 
-#include <poll.h>
-
 #include <algorithm>
+#include <optional>
 #include <thread>
 
 #include "common/utf8.h"
@@ -21,6 +20,8 @@ constexpr Keysym kShiftL = 0xffe1;
 constexpr Keysym kCapsLock = 0xffe5;
 constexpr auto kHeldWait = std::chrono::milliseconds(1500);
 constexpr auto kClientWait = std::chrono::milliseconds(2000);
+// How often keys held are looked at when the server sends no key events.
+constexpr auto kLookAgain = std::chrono::milliseconds(10);
 
 struct KeyboardState {
     int group = 0;
@@ -81,17 +82,11 @@ bool Keyboard::client_caught_up() {
     xcb_send_event(s_.c(), 0, w, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&ev));
     xcb_flush(s_.c());
     auto until = Clock::now() + kClientWait;
-    while (Clock::now() < until) {
-        while (xcb_generic_event_t* e = xcb_poll_for_event(s_.c())) {
-            auto* cm = reinterpret_cast<xcb_client_message_event_t*>(e);
-            bool pong = (e->response_type & 0x7f) == XCB_CLIENT_MESSAGE && cm->type == protocols &&
-                        cm->data.data32[0] == ping && cm->data.data32[1] == ping_serial_;
-            std::free(e);
-            if (pong) return true;
-        }
-        if (s_.broken()) return false;
-        pollfd fd{xcb_get_file_descriptor(s_.c()), POLLIN, 0};
-        ::poll(&fd, 1, 10);
+    while (auto e = s_.next_event(until)) {
+        auto* cm = reinterpret_cast<const xcb_client_message_event_t*>(e.get());
+        if ((e->response_type & 0x7f) == XCB_CLIENT_MESSAGE && cm->type == protocols &&
+            cm->data.data32[0] == ping && cm->data.data32[1] == ping_serial_)
+            return true;
     }
     return false;
 }
@@ -163,53 +158,78 @@ Status Keyboard::read_map() {
     return {};
 }
 
-std::vector<std::uint8_t> Keyboard::held_keys(bool modifiers_only) {
-    std::vector<std::uint8_t> held;
-    auto keys = reply(xcb_query_keymap_reply(s_.c(), xcb_query_keymap(s_.c()), nullptr));
-    if (!keys) return held;
-    for (int code = 8; code < 256; ++code) {
-        if (!(keys->keys[code / 8] & (1 << (code % 8)))) continue;
-        if (modifiers_only &&
-            std::find(modifier_keys_.begin(), modifier_keys_.end(), code) == modifier_keys_.end())
-            continue;
-        held.push_back(static_cast<std::uint8_t>(code));
-    }
-    return held;
+bool Keyboard::is_modifier(std::uint8_t code) const {
+    return std::find(modifier_keys_.begin(), modifier_keys_.end(), code) != modifier_keys_.end();
+}
+
+KeySet Keyboard::xtest_keys() {
+    if (!input_.xtest()) return {};
+    return input_.keys_down({input_.xtest()}).front().down;
 }
 
 void Keyboard::key(bool down, std::uint8_t code) {
     xcb_test_fake_input(s_.c(), down ? XCB_KEY_PRESS : XCB_KEY_RELEASE, code, XCB_CURRENT_TIME,
                         XCB_NONE, 0, 0, 0);
+    if (down && flush_next_) {
+        flush_next_ = false;
+        xcb_flush(s_.c());
+    }
+}
+
+// True when request number `seq` is `from` or a later one, in their wrapping order.
+static bool at_or_after(std::uint32_t seq, std::uint32_t from) {
+    return static_cast<std::int32_t>(seq - from) >= 0;
+}
+
+bool Keyboard::wait_keys_up(Clock::time_point until) {
+    if (!input_.can_watch()) {
+        // Nothing wakes the wait: it looks again now and then.
+        while (keys_down_on_core(s_).any()) {
+            if (s_.broken() || Clock::now() >= until) return false;
+            std::this_thread::sleep_for(kLookAgain);
+        }
+        return !s_.broken();
+    }
+    // The core keyboard follows the last key event of any of its devices, so the raw key events
+    // after the reading tell each change: the last release goes without asking again.
+    std::uint32_t asked = 0;
+    KeySet down = keys_down_on_core(s_, &asked);
+    while (down.any()) {
+        if (s_.broken() || Clock::now() >= until) return false;
+        for (auto e = s_.next_event(until); e; e = s_.next_event(Clock::time_point{}))
+            if (std::optional<RawKey> raw = input_.raw_key(e.get()))
+                if (at_or_after(raw->sequence, asked)) down[raw->code] = raw->down;
+    }
+    return !s_.broken();
 }
 
 Status Keyboard::begin() {
-    restore_held_.clear();
+    released_.clear();
+    s_.drain_events();
     if (Status st = read_map(); !st) return st;
-    // A release through XTEST lifts only what XTEST holds (another tool's keydown); keys held
-    // on a real keyboard stay down until the user lets go, which is waited for. Other keys are
-    // waited for too: while a hot key's own key is down, its grab sends every key press to the
-    // host, not to the focused window. Those are never pressed again afterwards, as that would
-    // fire the hot key once more.
-    std::vector<std::uint8_t> held = held_keys(true);
-    for (std::uint8_t code : held)
-        key(false, code);
-    if (!s_.round_trip()) return err("connection to the X server lost");
-    std::vector<std::uint8_t> still = held_keys(false);
-    for (std::uint8_t code : held)
-        if (std::find(still.begin(), still.end(), code) == still.end())
-            restore_held_.push_back(code);
-    auto until = Clock::now() + kHeldWait;
-    while (!still.empty() && Clock::now() < until) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        still = held_keys(false);
+    input_.refresh();
+    // Watching starts before the keys are read: no release after the reading goes unseen.
+    input_.watch(true);
+    // Modifiers down now (the hot key's, as a rule) would reach what is typed, so they go up for
+    // the operation, whether hands hold them or a tool holds them through XTEST. So do keys the
+    // XTEST device holds that the core keyboard does not (hands let go of them after a tool
+    // pressed them): XTEST would take a press of them for a repeat and drop it.
+    KeySet core = keys_down_on_core(s_);
+    KeySet xtest = xtest_keys();
+    for (int i = min_code_; i < 256; ++i) {
+        auto code = static_cast<std::uint8_t>(i);
+        bool modifier = core[code] && is_modifier(code);
+        if (modifier) released_.push_back(code);
+        if (modifier || (xtest[code] && !core[code])) key(false, code);
     }
-    if (!still.empty()) {
-        for (std::uint8_t code : restore_held_)
-            key(true, code);
-        restore_held_.clear();
-        s_.round_trip();
-        return err("keys are still held down");
+    // Other keys are waited for: while a hot key's own key is down, its grab sends every key
+    // press to the host, not to the focused window, and a press of it would fire it again.
+    if (!wait_keys_up(Clock::now() + kHeldWait)) {
+        bool alive = give_back();
+        return err(alive ? "keys are still held down" : "connection to the X server lost");
     }
+    input_.watch(false);
+    flush_next_ = true;
     if (caps_locked_ && caps_code_) {
         key(true, caps_code_);
         key(false, caps_code_);
@@ -223,13 +243,68 @@ Status Keyboard::finish(Status result) {
         key(true, caps_code_);
         key(false, caps_code_);
     }
-    for (std::uint8_t code : restore_held_)
-        key(true, code);
-    restore_held_.clear();
-    bool alive = s_.round_trip();
-    s_.drain_events();
+    bool alive = give_back();
     if (result && !alive) return err("connection to the X server lost");
     return result;
+}
+
+bool Keyboard::give_back() {
+    flush_next_ = false;
+    // Nothing stays down through XTEST: a key it holds now is the operation's own, left by a
+    // failure, or a tool's, which the server cannot tell from the operation's. First, so that
+    // hands holding the same key get it back below.
+    KeySet xtest = xtest_keys();
+    for (int code = 0; code < 256; ++code)
+        if (xtest[code]) key(false, static_cast<std::uint8_t>(code));
+    press_again_held();
+    input_.watch(false);
+    released_.clear();
+    bool alive = s_.round_trip();
+    s_.drain_events();
+    return alive;
+}
+
+// True when request number `seq` is `from` or later, but before `to`.
+static bool between(std::uint32_t seq, std::uint32_t from, std::uint32_t to) {
+    return at_or_after(seq, from) && !at_or_after(seq, to);
+}
+
+void Keyboard::press_again_held() {
+    if (released_.empty() || input_.hands().empty()) return;
+    input_.watch(true);
+    // A modifier that a keyboard of the user's still holds goes down again as that keyboard's
+    // own. Pressed through XTEST, it would stay down on the XTEST device after the hands let go,
+    // and XTEST would drop the next press of it as a repeat. That keyboard holds it already, so
+    // it first lets go of it there, unseen: the core keyboard does not hold it.
+    struct Again {
+        std::uint16_t device;
+        std::uint8_t code;
+        std::uint32_t asked, pressed;
+        int moves = 0;
+    };
+    std::vector<Again> again;
+    KeySet core = keys_down_on_core(s_);
+    for (const DeviceKeys& hand : input_.keys_down(input_.hands())) {
+        for (std::uint8_t code : released_) {
+            if (!hand.down[code] || core[code]) continue;
+            input_.send_as(hand.device, false, code);
+            again.push_back(
+                {hand.device, code, hand.sequence, input_.send_as(hand.device, true, code)});
+        }
+    }
+    if (again.empty() || !s_.round_trip()) return;
+    // A key let go between the question and the press is down for good now. The key events in
+    // between tell: one release more than presses, beside the release sent here.
+    while (auto e = s_.next_event(Clock::time_point{})) {
+        std::optional<RawKey> raw = input_.raw_key(e.get());
+        if (!raw) continue;
+        for (Again& a : again)
+            if (raw->device == a.device && raw->code == a.code &&
+                between(raw->sequence, a.asked, a.pressed))
+                a.moves += raw->down ? -1 : 1;
+    }
+    for (const Again& a : again)
+        if (a.moves > 1) input_.send_as(a.device, false, a.code);
 }
 
 void Keyboard::map_spare(Spare& spare) {

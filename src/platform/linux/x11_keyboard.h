@@ -8,6 +8,7 @@
 
 #include "common/result.h"
 #include "platform/desktop.h"
+#include "platform/linux/x11_input.h"
 #include "platform/linux/x11_keysym.h"
 #include "platform/linux/x11_session.h"
 
@@ -15,9 +16,10 @@ namespace tandrel::platform::x11 {
 
 // Synthetic key presses through XTEST on the current keyboard map and group. A keysym the map
 // does not hold is put on a spare (unmapped) keycode for the operation and taken off again
-// afterwards. Modifier keys still held when an operation starts (the hot key's own Ctrl or Alt)
-// are released for it and pressed again after it, so they never reach what is typed; other
-// keys still down are waited for (a bounded wait).
+// afterwards. Modifier keys down when an operation starts (the hot key's own Ctrl or Alt) are
+// let go for it, so they never reach what is typed; other keys still down are waited for (a
+// bounded wait). Afterwards the keyboard is as the hands on it are: a modifier goes down again
+// only while a keyboard of the user's still holds it, and nothing stays down through XTEST.
 class Keyboard {
 public:
     explicit Keyboard(Session& s) : s_(s) {}
@@ -41,8 +43,14 @@ private:
     Status begin();
     Status finish(Status result);
     Status read_map();
-    // The key codes that are down; with `modifiers_only`, those of modifier keys only.
-    std::vector<std::uint8_t> held_keys(bool modifiers_only);
+    bool is_modifier(std::uint8_t code) const;
+    KeySet xtest_keys();
+    // Waits until no key is down on the core keyboard; key events wake it. False when keys are
+    // still down at `until` or the connection is gone.
+    bool wait_keys_up(Clock::time_point until);
+    // Leaves the keyboard as the hands on it are; false when the connection is gone.
+    bool give_back();
+    void press_again_held();
     // Presses and releases the key of `ks`; `ahead` from `from` on is what will be typed next,
     // which decides which spare slot to give up when all are taken.
     Status tap(Keysym ks, bool shift_held, const std::vector<Keysym>& ahead, std::size_t from);
@@ -64,7 +72,11 @@ private:
     std::uint8_t caps_code_ = 0;
     bool caps_locked_ = false;
     std::vector<Spare> spares_;
-    std::vector<std::uint8_t> restore_held_;
+    InputDevices input_{s_};
+    // The modifiers let go of at the start of the operation.
+    std::vector<std::uint8_t> released_;
+    // The next key pressed is sent at once, not when the request buffer fills.
+    bool flush_next_ = false;
     bool watching_root_ = false;
     std::uint32_t ping_serial_ = 0;
 };

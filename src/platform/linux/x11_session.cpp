@@ -1,5 +1,9 @@
 #include "platform/linux/x11_session.h"
 
+#include <poll.h>
+
+#include <algorithm>
+
 namespace tandrel::platform::x11 {
 
 Result<std::unique_ptr<Session>> Session::open() {
@@ -39,6 +43,17 @@ xcb_atom_t Session::atom(std::string_view name) {
 bool Session::round_trip() {
     auto r = reply(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));
     return r != nullptr;
+}
+
+Reply<xcb_generic_event_t> Session::next_event(std::chrono::steady_clock::time_point until) {
+    for (;;) {
+        if (xcb_generic_event_t* e = xcb_poll_for_event(c_)) return reply(e);
+        auto left =
+            std::chrono::ceil<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+        if (broken() || left.count() <= 0) return reply<xcb_generic_event_t>(nullptr);
+        pollfd fd{xcb_get_file_descriptor(c_), POLLIN, 0};
+        ::poll(&fd, 1, static_cast<int>(std::min<long long>(left.count(), 60'000)));
+    }
 }
 
 void Session::drain_events() {

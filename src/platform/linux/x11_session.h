@@ -2,6 +2,7 @@
 
 #include <xcb/xcb.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -40,6 +41,9 @@ public:
     // Waits until the server has handled every request sent so far; false when the connection
     // is gone.
     bool round_trip();
+    // The next event, waiting for one until `until`; null when none came by then or the
+    // connection is gone.
+    Reply<xcb_generic_event_t> next_event(std::chrono::steady_clock::time_point until);
     // Drops queued events and errors of earlier requests nobody waits for (MappingNotify after
     // every keymap change, for one).
     void drain_events();
