@@ -11,7 +11,7 @@ PACKAGES=(
   libgtk-3-dev libwebkit2gtk-4.1-dev libx11-dev libxcb1-dev libxcb-xtest0-dev libxcb-xkb-dev
   libxcb-xfixes0-dev libxcb-xinput-dev
   libcpp-httplib-dev nlohmann-json3-dev
-  xvfb xauth xdotool x11-utils imagemagick xdg-utils openbox mousepad
+  xvfb xauth xdotool x11-utils imagemagick xdg-utils openbox
   python3 unicode-data
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
   mingw-w64-x86-64-dev googletest wine wine64 util-linux python3-pefile

@@ -1,8 +1,9 @@
-// The scenario as a measurement, on the X display ($DISPLAY, e.g. inside
-// scripts/test-env.sh): shortcuts that copy and then open a URL holding "%CLIPBOARD%" while the
+// A copy followed by a URL holding "%CLIPBOARD%", as a measurement on the X display ($DISPLAY,
+// e.g. inside scripts/test-env.sh): shortcuts that copy and then open a URL holding "%CLIPBOARD%" while the
 // clipboard holds "stale". Per row, `runs` runs: how many URLs got the text just copied
 // ("fresh"), the old one, none, or failed; and the mean time of the shortcut against its
 // yardstick, the same shortcut with no "%CLIPBOARD%" in its URL, measured in the same run.
+// The mousepad rows need the editor (apt-get install mousepad); without it they are skipped.
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
