@@ -66,18 +66,24 @@ Probe::Probe(const std::string& title, const std::string& klass) : dir_(make_tem
     for (int i = 0; focused && i < 50 && !wait_event("focus-in", 0, 100ms); ++i)
         (void)platform::make_native_desktop()->activate_app(title);
     if (!focused || !wait_event("focus-in", 0, 100ms)) {
-        this->~Probe();
+        // A constructor that throws runs no destructor of its own: end the window here.
+        stop();
         throw std::runtime_error("the test window did not start or get the focus");
     }
 }
 
 Probe::~Probe() {
+    stop();
+}
+
+void Probe::stop() {
     if (pid_ > 0) {
         kill(pid_, SIGTERM);
         waitpid(pid_, nullptr, 0);
         pid_ = -1;
     }
-    remove_tree(dir_);
+    if (!dir_.empty()) remove_tree(dir_);
+    dir_.clear();
 }
 
 bool Probe::alive() {

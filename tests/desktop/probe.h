@@ -31,6 +31,7 @@ public:
 
 private:
     std::string text();
+    void stop();
     std::string dir_;
     pid_t pid_ = -1;
 };
