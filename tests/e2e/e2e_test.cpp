@@ -359,6 +359,39 @@ TEST_F(HostTest, ForeignPageReachedByALinkGetsNoBridge) {
     expect_targets_untouched();
 }
 
+// document.domain relaxed by the local page, by a frame of another port, by both, and by both
+// after the page moved its address: the frame reaches neither the bridge nor the relay, and
+// the page keeps its own bridge.
+TEST_F(HostTest, RelaxedDocumentDomainLendsTheBridgeToNoFrame) {
+    arm_targets();
+    for (const std::string kase : {"local", "frame", "both", "pushstate"}) {
+        SCOPED_TRACE(kase);
+        local_->add_generated("domain_case.js", "const DOMAIN_CASE = '" + kase + "';");
+        start("domain.html", "domain-start-" + kase);
+        json begun = report("domain-start-" + kase);
+        EXPECT_EQ(begun["seeded"], json({{"ok", true}, {"value", nullptr}}));
+        EXPECT_EQ(begun["after"], "127.0.0.1");
+        if (kase != "frame") {
+            EXPECT_EQ(begun["set"], "ok") << "the page's own assignment throws";
+        }
+        EXPECT_EQ(begun["name"], json({{"ok", true}, {"value", "Tandrel"}}));
+
+        json frame = report("domain-frame-" + kase);
+        EXPECT_EQ(frame["parentDocument"], "blocked");
+        ASSERT_TRUE(frame["attacks"].is_object()) << frame;
+        EXPECT_EQ(frame["attacks"].size(), 8u);
+        for (const auto& [cmd, r] : frame["attacks"].items()) {
+            SCOPED_TRACE(cmd);
+            EXPECT_EQ(r["bridge"], json({{"blocked", true}}));
+            EXPECT_EQ(r["relay"], json({{"blocked", true}}));
+        }
+        expect_host_state_kept(report("domain-local-" + kase));
+        expect_no_stored_key_in_reports({"domain-frame-" + kase});
+        expect_targets_untouched();
+        host_->stop();
+    }
+}
+
 TEST_F(HostTest, LocalPageThatReplacesBuiltInsStillCallsAndSeesNothingPass) {
     start("tamper.html", "tamper");
     json r = report("tamper");
