@@ -392,6 +392,79 @@ TEST_F(HostTest, RelaxedDocumentDomainLendsTheBridgeToNoFrame) {
     }
 }
 
+// Every file and folder below dir with its bytes.
+std::map<std::string, std::string> tree(const fs::path& dir) {
+    std::map<std::string, std::string> all;
+    for (const auto& entry : fs::recursive_directory_iterator(dir)) {
+        std::string name = fs::relative(entry.path(), dir).string();
+        all[name] = entry.is_directory() ? "<folder>" : read_file(entry.path());
+    }
+    return all;
+}
+
+// Pages ask for files by every route a download can take, for names that exist in the home
+// and download folders and for new ones; with the home folder as the download folder, and with
+// an XDG download folder. Nothing is written, replaced or removed.
+TEST_F(HostTest, DownloadsWriteNothingAnywhere) {
+    using Routes = std::vector<std::pair<std::string, std::vector<std::string>>>;
+    const fs::path home = host_->root() / "home";
+    for (std::string folder : {"home", "xdg"}) {
+        if (folder == "xdg") {
+            write_file(host_->root() / "config" / "user-dirs.dirs",
+                       "XDG_DOWNLOAD_DIR=\"$HOME/Downloads\"\n");
+        }
+        // Names of their own at each start: no answer comes from the cache or an earlier start.
+        auto name = [&](const char* n) { return folder + "-" + n; };
+        const Routes frames = {
+            {"hidden", {name("hidden-victim.txt"), name("hidden-new.txt")}},
+            {"self", {name("self-victim.txt")}},
+            {"self", {name("self-new.txt")}},
+            {"anchor", {name("anchor-victim.txt")}},
+            {"anchor", {name("anchor-new.txt")}},
+            {"shell", {name("shell-victim.sh")}},
+            {"shell", {name("shell-new.sh")}},
+        };
+        const std::vector<std::string> local = {name("local-victim.txt"), name("local-new.txt")};
+        // A navigation of the window stops the frames' loads: it runs alone, one per start.
+        const Routes top = {{"top", {name(folder == "home" ? "top-victim.txt" : "top-new.txt")}}};
+        for (const Routes& routes : {frames, top}) {
+            const std::string phase = folder + "-" + routes[0].first;
+            SCOPED_TRACE(phase);
+            const bool with_local = routes.size() > 1;
+            std::vector<std::string> names;
+            if (with_local) names = local;
+            for (const auto& [route, list] : routes)
+                names.insert(names.end(), list.begin(), list.end());
+            for (const auto& n : names) {
+                if (n.find("-victim") == std::string::npos) continue;
+                write_file(home / n, "the user's " + n + " at home\n");
+                write_file(home / "Downloads" / n, "the user's downloaded " + n + "\n");
+            }
+            auto before = tree(home);
+            json routes_json = json::array();
+            for (const auto& [route, list] : routes)
+                routes_json.push_back({route, list});
+            local_->add_generated(
+                "download_names.js",
+                "const DOWNLOAD_PHASE = '" + phase + "';\nconst DOWNLOAD_FOREIGN = " +
+                    routes_json.dump() + ";\nconst DOWNLOAD_LOCAL = " +
+                    json(with_local ? local : std::vector<std::string>{}).dump() + ";");
+            start("downloads.html", "downloads-" + phase);
+            for (const auto& n : names)
+                EXPECT_TRUE(reports_.wait("served-" + n)) << n << " was never asked for";
+            // A write would follow the answer at once; give it time to show.
+            std::this_thread::sleep_for(1500ms);
+            EXPECT_TRUE(host_->alive());
+            host_->stop();
+            auto after = tree(home);
+            for (const auto& [n, bytes] : before)
+                EXPECT_EQ(after.count(n) ? after[n] : "<removed>", bytes) << n;
+            for (const auto& [n, bytes] : after)
+                EXPECT_TRUE(before.count(n)) << "new: " << n;
+        }
+    }
+}
+
 TEST_F(HostTest, LocalPageThatReplacesBuiltInsStillCallsAndSeesNothingPass) {
     start("tamper.html", "tamper");
     json r = report("tamper");
