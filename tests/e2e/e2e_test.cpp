@@ -465,6 +465,28 @@ TEST_F(HostTest, DownloadsWriteNothingAnywhere) {
     }
 }
 
+// The page's own bridge and a request handed straight to the relay: whatever JSON cannot write
+// is refused at once, nothing is left pending, and the bridge goes on working.
+TEST_F(HostTest, EveryCallSettlesWhenItsArgumentsCannotBeWritten) {
+    write_file(host_->config_file(), "{}");
+    start("settle.html", "settle");
+    json r = report("settle");
+    for (const char* call : {"deep", "cyclic", "bigint", "nested1000"}) {
+        SCOPED_TRACE(call);
+        ASSERT_TRUE(r[call].is_object()) << r[call];
+        EXPECT_EQ(r[call]["ok"], false);
+        EXPECT_FALSE(r[call]["value"].get<std::string>().empty());
+    }
+    EXPECT_TRUE(r["nested1000"]["value"].get<std::string>().starts_with(
+        "IPC message: recursion limit exceeded"))
+        << r["nested1000"];
+    ASSERT_TRUE(r["relayDeep"].is_object()) << "the relay never answered: " << r["relayDeep"];
+    EXPECT_EQ(r["relayDeep"]["ok"], false);
+    EXPECT_FALSE(r["relayDeep"]["payload"].get<std::string>().empty());
+    EXPECT_EQ(r["after"], json({{"ok", true}, {"value", "Tandrel"}}));
+    EXPECT_EQ(read_file(host_->config_file()), "{}");
+}
+
 TEST_F(HostTest, LocalPageThatReplacesBuiltInsStillCallsAndSeesNothingPass) {
     start("tamper.html", "tamper");
     json r = report("tamper");
