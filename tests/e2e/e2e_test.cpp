@@ -240,6 +240,12 @@ TEST_F(HostTest, ForeignPagesAndFramesAreRefused) {
         json({{"ok", false}, {"payload", "Command shell:window|inner_size not allowed by ACL"}}));
     EXPECT_EQ(frame["guessed"],
               json({{"ok", false}, {"payload", "Command get_config_path not allowed by ACL"}}));
+    // A long call is read no further than its name needs.
+    EXPECT_EQ(frame["large"],
+              json({{"ok", false}, {"payload", "Command load_config not allowed by ACL"}}));
+    EXPECT_EQ(frame["largeNamedLate"],
+              json({{"ok", false},
+                    {"payload", "IPC message: no command name in the first 65536 characters"}}));
 
     json remote = report("remote");
     EXPECT_EQ(remote["hasBridge"], "undefined");
