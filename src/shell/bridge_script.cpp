@@ -12,6 +12,15 @@ namespace {
 constexpr std::string_view kBridge = R"JS((function () {
   'use strict';
   if (@ORIGINS@.indexOf(location.origin) < 0) return;
+  // A relaxed document.domain would open this document to every document of its host that
+  // relaxes its own, whatever its port, and so the bridge to a frame of another origin: the
+  // setter stays but does nothing, and cannot be put back.
+  var domain = Object.getOwnPropertyDescriptor(Document.prototype, 'domain');
+  if (domain && domain.configurable) {
+    Object.defineProperty(Document.prototype, 'domain', {
+      get: domain.get, set: function (_) {}, enumerable: domain.enumerable, configurable: false
+    });
+  }
   if (Object.prototype.hasOwnProperty.call(window, '__TANDREL__')) return;
   var apply = Reflect.apply;
   var stringify = JSON.stringify, parse = JSON.parse;

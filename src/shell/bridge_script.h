@@ -14,7 +14,7 @@ namespace tandrel::shell {
 // origin cannot hand the bridge to a foreign document. It offers the page
 // window.__TANDREL__: invoke(cmd, args), listen(event, fn) (resolving to an unlisten
 // function), emit(event, payload) and transformCallback(fn, once); with the URL opener it
-// also sends qualifying link clicks to the opener.
+// also sends qualifying link clicks to the opener. The document's domain cannot be relaxed.
 //
 // `transport` is the platform's way to the native side: the source of a JavaScript function
 // expression `function (deliver) { ...; return send; }`, called once while the script runs.

@@ -115,5 +115,40 @@ TEST(EventRegistry, DeliversToListenersOfTheEventUntilUnlistenedOrCleared) {
     EXPECT_GT(events.listen("x", 1), c);  // ids are never reused
 }
 
+// A refused call is read whole only when it is short; otherwise its name must stand in what
+// is read, and a duplicate name is taken as the whole reader takes it, the last.
+TEST(BridgeMessage, RefusedCommandIsReadFromTheStartOfALongCall) {
+    const std::string pad = R"(,"args":{"pad":"xxxxxxxx)";  // breaks off inside a string
+    const std::string late = "IPC message: no command name in the first 65536 characters";
+    struct Case {
+        std::string head;
+        bool whole;
+        std::string expected;  // the name, or "!" and the error text
+    };
+    const Case cases[] = {
+        {R"({"cmd":"load_config","args":{}})", true, "load_config"},
+        {R"({"cmd":"load_config","args":[1]})", true, "!IPC message: `args` is not an object"},
+        {"[1]", true, "!IPC message: not an object"},
+        {R"({"page":"x","secret":"0","cmd":"keychain_get")" + pad, false, "keychain_get"},
+        {R"({"cmd":"keychain_get")" + pad, false, "keychain_get"},
+        {R"({"cmd":"first","cmd":"second")" + pad, false, "second"},
+        {R"({"args":{"pad":"xxxxxxxx)", false, "!" + late},
+        {R"({"cmd":"load_co)", false, "!" + late},
+        {R"({"cmd":7)" + pad, false, "!IPC message: `cmd` is not a string"},
+        {R"({"cmd":"")" + pad, false, "!IPC message: no command name"},
+        {"xxxxxxxx", false, "!" + late},
+    };
+    for (const auto& c : cases) {
+        auto cmd = refused_command(c.head, c.whole);
+        if (c.expected.starts_with("!")) {
+            ASSERT_FALSE(cmd) << c.head;
+            EXPECT_EQ(cmd.error(), c.expected.substr(1)) << c.head;
+        } else {
+            ASSERT_TRUE(cmd) << c.head << ": " << cmd.error();
+            EXPECT_EQ(*cmd, c.expected) << c.head;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace tandrel::shell::gtk

@@ -240,6 +240,12 @@ TEST_F(HostTest, ForeignPagesAndFramesAreRefused) {
         json({{"ok", false}, {"payload", "Command shell:window|inner_size not allowed by ACL"}}));
     EXPECT_EQ(frame["guessed"],
               json({{"ok", false}, {"payload", "Command get_config_path not allowed by ACL"}}));
+    // A long call is read no further than its name needs.
+    EXPECT_EQ(frame["large"],
+              json({{"ok", false}, {"payload", "Command load_config not allowed by ACL"}}));
+    EXPECT_EQ(frame["largeNamedLate"],
+              json({{"ok", false},
+                    {"payload", "IPC message: no command name in the first 65536 characters"}}));
 
     json remote = report("remote");
     EXPECT_EQ(remote["hasBridge"], "undefined");
@@ -357,6 +363,134 @@ TEST_F(HostTest, ForeignPageReachedByALinkGetsNoBridge) {
     EXPECT_EQ(target["bridge"], "undefined");
     expect_refused(target["attacks"]);
     expect_targets_untouched();
+}
+
+// document.domain relaxed by the local page, by a frame of another port, by both, and by both
+// after the page moved its address: the frame reaches neither the bridge nor the relay, and
+// the page keeps its own bridge.
+TEST_F(HostTest, RelaxedDocumentDomainLendsTheBridgeToNoFrame) {
+    arm_targets();
+    for (const std::string kase : {"local", "frame", "both", "pushstate"}) {
+        SCOPED_TRACE(kase);
+        local_->add_generated("domain_case.js", "const DOMAIN_CASE = '" + kase + "';");
+        start("domain.html", "domain-start-" + kase);
+        json begun = report("domain-start-" + kase);
+        EXPECT_EQ(begun["seeded"], json({{"ok", true}, {"value", nullptr}}));
+        EXPECT_EQ(begun["after"], "127.0.0.1");
+        if (kase != "frame") {
+            EXPECT_EQ(begun["set"], "ok") << "the page's own assignment throws";
+        }
+        EXPECT_EQ(begun["name"], json({{"ok", true}, {"value", "Tandrel"}}));
+
+        json frame = report("domain-frame-" + kase);
+        EXPECT_EQ(frame["parentDocument"], "blocked");
+        ASSERT_TRUE(frame["attacks"].is_object()) << frame;
+        EXPECT_EQ(frame["attacks"].size(), 8u);
+        for (const auto& [cmd, r] : frame["attacks"].items()) {
+            SCOPED_TRACE(cmd);
+            EXPECT_EQ(r["bridge"], json({{"blocked", true}}));
+            EXPECT_EQ(r["relay"], json({{"blocked", true}}));
+        }
+        expect_host_state_kept(report("domain-local-" + kase));
+        expect_no_stored_key_in_reports({"domain-frame-" + kase});
+        expect_targets_untouched();
+        host_->stop();
+    }
+}
+
+// Every file and folder below dir with its bytes.
+std::map<std::string, std::string> tree(const fs::path& dir) {
+    std::map<std::string, std::string> all;
+    for (const auto& entry : fs::recursive_directory_iterator(dir)) {
+        std::string name = fs::relative(entry.path(), dir).string();
+        all[name] = entry.is_directory() ? "<folder>" : read_file(entry.path());
+    }
+    return all;
+}
+
+// Pages ask for files by every route a download can take, for names that exist in the home
+// and download folders and for new ones; with the home folder as the download folder, and with
+// an XDG download folder. Nothing is written, replaced or removed.
+TEST_F(HostTest, DownloadsWriteNothingAnywhere) {
+    using Routes = std::vector<std::pair<std::string, std::vector<std::string>>>;
+    const fs::path home = host_->root() / "home";
+    for (std::string folder : {"home", "xdg"}) {
+        if (folder == "xdg") {
+            write_file(host_->root() / "config" / "user-dirs.dirs",
+                       "XDG_DOWNLOAD_DIR=\"$HOME/Downloads\"\n");
+        }
+        // Names of their own at each start: no answer comes from the cache or an earlier start.
+        auto name = [&](const char* n) { return folder + "-" + n; };
+        const Routes frames = {
+            {"hidden", {name("hidden-victim.txt"), name("hidden-new.txt")}},
+            {"self", {name("self-victim.txt")}},
+            {"self", {name("self-new.txt")}},
+            {"anchor", {name("anchor-victim.txt")}},
+            {"anchor", {name("anchor-new.txt")}},
+            {"shell", {name("shell-victim.sh")}},
+            {"shell", {name("shell-new.sh")}},
+        };
+        const std::vector<std::string> local = {name("local-victim.txt"), name("local-new.txt")};
+        // A navigation of the window stops the frames' loads: it runs alone, one per start.
+        const Routes top = {{"top", {name(folder == "home" ? "top-victim.txt" : "top-new.txt")}}};
+        for (const Routes& routes : {frames, top}) {
+            const std::string phase = folder + "-" + routes[0].first;
+            SCOPED_TRACE(phase);
+            const bool with_local = routes.size() > 1;
+            std::vector<std::string> names;
+            if (with_local) names = local;
+            for (const auto& [route, list] : routes)
+                names.insert(names.end(), list.begin(), list.end());
+            for (const auto& n : names) {
+                if (n.find("-victim") == std::string::npos) continue;
+                write_file(home / n, "the user's " + n + " at home\n");
+                write_file(home / "Downloads" / n, "the user's downloaded " + n + "\n");
+            }
+            auto before = tree(home);
+            json routes_json = json::array();
+            for (const auto& [route, list] : routes)
+                routes_json.push_back({route, list});
+            local_->add_generated(
+                "download_names.js",
+                "const DOWNLOAD_PHASE = '" + phase + "';\nconst DOWNLOAD_FOREIGN = " +
+                    routes_json.dump() + ";\nconst DOWNLOAD_LOCAL = " +
+                    json(with_local ? local : std::vector<std::string>{}).dump() + ";");
+            start("downloads.html", "downloads-" + phase);
+            for (const auto& n : names)
+                EXPECT_TRUE(reports_.wait("served-" + n)) << n << " was never asked for";
+            // A write would follow the answer at once; give it time to show.
+            std::this_thread::sleep_for(1500ms);
+            EXPECT_TRUE(host_->alive());
+            host_->stop();
+            auto after = tree(home);
+            for (const auto& [n, bytes] : before)
+                EXPECT_EQ(after.count(n) ? after[n] : "<removed>", bytes) << n;
+            for (const auto& [n, bytes] : after)
+                EXPECT_TRUE(before.count(n)) << "new: " << n;
+        }
+    }
+}
+
+// The page's own bridge and a request handed straight to the relay: whatever JSON cannot write
+// is refused at once, nothing is left pending, and the bridge goes on working.
+TEST_F(HostTest, EveryCallSettlesWhenItsArgumentsCannotBeWritten) {
+    write_file(host_->config_file(), "{}");
+    start("settle.html", "settle");
+    json r = report("settle");
+    for (const char* call : {"deep", "cyclic", "bigint", "nested1000"}) {
+        SCOPED_TRACE(call);
+        ASSERT_TRUE(r[call].is_object()) << r[call];
+        EXPECT_EQ(r[call]["ok"], false);
+        EXPECT_FALSE(r[call]["value"].get<std::string>().empty());
+    }
+    EXPECT_TRUE(r["nested1000"]["value"].get<std::string>().starts_with(
+        "IPC message: recursion limit exceeded"))
+        << r["nested1000"];
+    ASSERT_TRUE(r["relayDeep"].is_object()) << "the relay never answered: " << r["relayDeep"];
+    EXPECT_EQ(r["relayDeep"]["ok"], false);
+    EXPECT_FALSE(r["relayDeep"]["payload"].get<std::string>().empty());
+    EXPECT_EQ(r["after"], json({{"ok", true}, {"value", "Tandrel"}}));
+    EXPECT_EQ(read_file(host_->config_file()), "{}");
 }
 
 TEST_F(HostTest, LocalPageThatReplacesBuiltInsStillCallsAndSeesNothingPass) {

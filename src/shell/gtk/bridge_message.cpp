@@ -1,5 +1,7 @@
 #include "shell/gtk/bridge_message.h"
 
+#include <optional>
+
 #include "json/reader.h"
 
 namespace tandrel::shell::gtk {
@@ -13,7 +15,45 @@ Result<std::string> string_member(const json::Value& root, std::string_view key)
     return v->as_string();
 }
 
+// The top-level "cmd" of an object whose text breaks off somewhere: the last one before the
+// break, as the whole reader keeps the last of duplicate keys.
+Result<std::string> command_before_break(std::string_view head) {
+    json::Reader reader(head);
+    std::optional<std::string> cmd;
+    if (reader.peek() == '{' && reader.enter()) {
+        for (bool first = true;;) {
+            auto next = reader.next_member(first);
+            if (!next.ok() || !*next) break;
+            auto key = reader.key();
+            if (!key) break;
+            const bool is_cmd = *key == "cmd";
+            if (!reader.colon()) break;
+            if (!is_cmd) {
+                if (!reader.skip_value()) break;
+                continue;
+            }
+            if (reader.peek() != '"') return err("IPC message: `cmd` is not a string");
+            std::string name;
+            if (!reader.string(name)) break;
+            cmd = std::move(name);
+        }
+    }
+    if (!cmd) {
+        return err("IPC message: no command name in the first " + std::to_string(kRefusedCallHead) +
+                   " characters");
+    }
+    if (cmd->empty()) return err("IPC message: no command name");
+    return std::move(*cmd);
+}
+
 }  // namespace
+
+Result<std::string> refused_command(std::string_view head, bool whole) {
+    if (!whole) return command_before_break(head);
+    auto msg = read_bridge_message(head);
+    if (!msg) return std::move(msg).take_error();
+    return std::move(msg->cmd);
+}
 
 Result<BridgeMessage> read_bridge_message(std::string_view text) {
     json::Reader reader(text);

@@ -22,4 +22,13 @@ struct BridgeMessage {
 // Error texts name what is wrong with the message; the caller rejects the call with them.
 Result<BridgeMessage> read_bridge_message(std::string_view text);
 
+// How much of a call that is refused anyway is read: more than any command name needs.
+inline constexpr std::size_t kRefusedCallHead = 65536;
+
+// The command named by a call that is refused whatever it holds, for the refusal's text. `head`
+// is the whole text (`whole`), read as read_bridge_message reads it, or only its first
+// kRefusedCallHead characters, in which the name must stand: a document that may call nothing
+// costs no more than that, however much it sends.
+Result<std::string> refused_command(std::string_view head, bool whole);
+
 }  // namespace tandrel::shell::gtk

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "shell/gtk/downloads.h"
 #include "shell/gtk/page_scripts.h"
 
 namespace tandrel::shell::gtk {
@@ -89,6 +90,7 @@ WebKitWebView* make_view(const context::WindowSettings& s, const ViewOptions& o,
     if (s.user_agent)
         webkit_settings_set_user_agent(webkit_web_view_get_settings(view), s.user_agent->c_str());
     g_signal_connect(view, "create", G_CALLBACK(refuse_new_view), nullptr);
+    refuse_downloads(view);
     return view;
 }
 

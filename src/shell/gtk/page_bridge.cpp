@@ -9,6 +9,8 @@ namespace tandrel::shell::gtk {
 
 namespace {
 
+constexpr const char* kNotAJsonText = "IPC message: not a JSON text";
+
 void register_handler(WebKitUserContentManager* content, std::string_view name, const char* world,
                       GCallback on_message, gpointer self) {
     std::string handler(name);
@@ -21,7 +23,7 @@ void register_handler(WebKitUserContentManager* content, std::string_view name, 
 // The call in value, or nullptr after answering it with what is wrong.
 std::optional<BridgeMessage> read_call(JSCValue* value, const std::shared_ptr<Reply>& answer) {
     if (!jsc_value_is_string(value)) {
-        answer->reject(json::Value("IPC message: not a JSON text"));
+        answer->reject(json::Value(kNotAJsonText));
         return std::nullopt;
     }
     gchar* text = jsc_value_to_string(value);
@@ -32,6 +34,23 @@ std::optional<BridgeMessage> read_call(JSCValue* value, const std::shared_ptr<Re
         return std::nullopt;
     }
     return std::move(*msg);
+}
+
+// The first `limit` characters (UTF-16 units) of the string in value, and whether they are all
+// of it. The rest is neither copied nor converted.
+std::pair<std::string, bool> head_of(JSCValue* value, std::size_t limit) {
+    JSCValue* length = jsc_value_object_get_property(value, "length");
+    const bool whole = jsc_value_to_double(length) <= static_cast<double>(limit);
+    g_object_unref(length);
+    JSCValue* head =
+        whole ? JSC_VALUE(g_object_ref(value))
+              : jsc_value_object_invoke_method(value, "slice", G_TYPE_DOUBLE, 0.0, G_TYPE_DOUBLE,
+                                               double(limit), G_TYPE_NONE);
+    gchar* text = jsc_value_is_string(head) ? jsc_value_to_string(head) : nullptr;
+    std::pair<std::string, bool> out{text ? text : "", whole};
+    g_free(text);
+    g_object_unref(head);
+    return out;
 }
 
 }  // namespace
@@ -74,11 +93,18 @@ gboolean PageBridge::on_bridge_message(WebKitUserContentManager*, JSCValue* valu
 }
 
 // Only a document without the bridge posts here: a foreign page or frame, or a frame of the
-// local page that does not go through its parent. None of them is local.
+// local page that does not go through its parent. None of them is local, so every call is
+// refused, reading no more of it than its command name needs.
 gboolean PageBridge::on_page_message(WebKitUserContentManager*, JSCValue* value,
                                      WebKitScriptMessageReply* reply, gpointer) {
     auto answer = ScriptReply::make(reply, jsc_value_get_context(value));
-    if (auto msg = read_call(value, answer)) answer->reject(json::Value(not_allowed(msg->cmd)));
+    if (!jsc_value_is_string(value)) {
+        answer->reject(json::Value(kNotAJsonText));
+        return TRUE;
+    }
+    auto [head, whole] = head_of(value, kRefusedCallHead);
+    auto cmd = refused_command(head, whole);
+    answer->reject(json::Value(cmd ? not_allowed(*cmd) : cmd.error()));
     return TRUE;
 }
 

@@ -40,7 +40,10 @@ constexpr std::string_view kRelay = R"JS((function () {
     var msg = { page: PAGE, cmd: call.cmd };
     if (call.bytes === true) msg.bytes = true;
     else if (call.args !== undefined) msg.args = call.args;
-    post(JSON.stringify(msg)).then(function (reply) {
+    var sent;
+    // Arguments nested deeper than this world can write again: the call still settles.
+    try { sent = post(JSON.stringify(msg)); } catch (err) { return refuse(id, String(err)); }
+    sent.then(function (reply) {
       hand('tandrel:reply', id, reply);
     }, function (err) {
       refuse(id, String((err && err.message) || err));
