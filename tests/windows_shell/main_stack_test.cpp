@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "json/value.h"
 #include "json/writer.h"
 #include "shell/windows/web_message.h"
@@ -43,12 +45,43 @@ TEST(MainThreadStack, AMessageNestedPastTheReadersLimitGivesItsDepthError) {
         EXPECT_EQ(msg.error, "IPC message: recursion limit exceeded at line 1 column " +
                                  std::to_string(envelope.size() + 125))
             << depth;
-        EXPECT_FALSE(msg.id) << depth;
+        // Still answered: where the answer goes comes before the part that does not read.
+        EXPECT_EQ(msg.id, std::optional<std::uint64_t>(1)) << depth;
+        EXPECT_EQ(msg.doc, "d1") << depth;
     }
 }
 
-// Through the whole shell, whose loop runs on this thread: a message nested too deeply cannot
-// be answered (its id is inside it) and changes nothing; the calls after it are answered.
+// The address of a message that does not read is taken as the whole reader would take it.
+TEST(MainThreadStack, AnUnreadableMessageIsAnsweredWhereItsAddressSays) {
+    const std::string deep = "{\"cmd\":\"c\",\"args\":{\"x\":" + nested(200) + "}}";
+    struct Case {
+        std::string text;
+        std::optional<std::uint64_t> id;
+        std::string doc;
+    };
+    const Case cases[] = {
+        {"{\"doc\":\"a\",\"id\":7,\"body\":" + deep + "}", 7, "a"},
+        {"{\"body\":" + deep + ",\"id\":8,\"doc\":\"b\"}", 8, "b"},
+        {"{\"id\":1,\"doc\":\"a\",\"id\":9,\"doc\":\"c\",\"body\":" + deep + "}", 9, "c"},
+        {"{\"doc\":\"a\",\"id\":-1,\"body\":" + deep + "}", std::nullopt, "a"},
+        {"{\"doc\":\"a\",\"id\":1.5,\"body\":" + deep + "}", std::nullopt, "a"},
+        {"{\"doc\":\"a\",\"id\":\"1\",\"body\":" + deep + "}", std::nullopt, "a"},
+        {"{\"doc\":1,\"id\":1,\"body\":" + deep + "}", std::nullopt, ""},
+        {"{\"id\":3,\"body\":" + deep + "}", 3, ""},
+        {"[" + deep + "]", std::nullopt, ""},
+    };
+    for (const auto& c : cases) {
+        auto msg = read_web_message(c.text);
+        EXPECT_NE(msg.error, "") << c.text.substr(0, 60);
+        EXPECT_EQ(msg.id, c.id) << c.text.substr(0, 60);
+        if (c.id) {
+            EXPECT_EQ(msg.doc, c.doc) << c.text.substr(0, 60);
+        }
+    }
+}
+
+// Through the whole shell, whose loop runs on this thread: a message nested too deeply is
+// answered with the reader's error and changes nothing; the calls after it are answered.
 TEST(MainThreadStack, TheShellOutlivesMessagesNestedTooDeeply) {
     windows_shell::FakeInstall::install(L"120.0.2210.91");
     auto st = windows_shell::run_shell([](Driver& d) {
@@ -58,10 +91,10 @@ TEST(MainThreadStack, TheShellOutlivesMessagesNestedTooDeeply) {
         d.post(kPage, d.call(3, "ping", "{\"x\":" + nested(2000000) + "}", d.secret));
         d.post(kPage, d.call(4, "ping", "{}", d.secret));
         EXPECT_TRUE(d.saw("\"id\":4,\"ok\":true,\"payload\":\"pong\""));
-        for (const std::string& line : d.log()) {
-            EXPECT_EQ(line.find("\"id\":2,"), std::string::npos) << line;
-            EXPECT_EQ(line.find("\"id\":3,"), std::string::npos) << line.substr(0, 200);
-        }
+        EXPECT_TRUE(
+            d.saw("\"id\":2,\"ok\":false,\"payload\":\"IPC message: recursion limit exceeded"));
+        EXPECT_TRUE(
+            d.saw("\"id\":3,\"ok\":false,\"payload\":\"IPC message: recursion limit exceeded"));
     });
     ASSERT_TRUE(st) << st.error();
 }

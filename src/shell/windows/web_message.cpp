@@ -1,5 +1,7 @@
 #include "shell/windows/web_message.h"
 
+#include <optional>
+
 #include "json/reader.h"
 #include "json/writer.h"
 
@@ -47,6 +49,38 @@ void read_body(const json::Value& body, WebMessage& msg) {
     }
 }
 
+// Where the answer to a message that does not read as a whole goes (nested past the reader's
+// limit, say): its top-level "doc" and "id", read as the whole reader would, with every other
+// value passed over without a nesting limit. The call then settles with the reader's error.
+void read_address(std::string_view text, WebMessage& msg) {
+    json::Reader reader(text);
+    if (reader.peek() != '{' || !reader.enter()) return;
+    std::optional<std::uint64_t> id;
+    bool doc_ok = true;
+    for (bool first = true;;) {
+        auto next = reader.next_member(first);
+        if (!next.ok() || !*next) break;
+        auto key = reader.key();
+        if (!key) break;
+        const bool is_doc = *key == "doc";
+        const bool is_id = *key == "id";
+        if (!reader.colon()) break;
+        if (is_doc) {
+            doc_ok = reader.peek() == '"';
+            if (doc_ok && !reader.string(msg.doc)) return;
+            if (!doc_ok && !reader.skip_value()) break;
+        } else if (is_id && reader.peek() >= '0' && reader.peek() <= '9') {
+            auto n = reader.number();
+            if (!n) break;
+            id = n->kind == json::Number::Kind::U64 ? std::optional(n->u) : std::nullopt;
+        } else {
+            if (is_id) id.reset();
+            if (!reader.skip_value()) break;
+        }
+    }
+    if (doc_ok) msg.id = id;
+}
+
 }  // namespace
 
 WebMessage read_web_message(std::string_view text) {
@@ -55,6 +89,7 @@ WebMessage read_web_message(std::string_view text) {
     auto root = reader.value();
     if (!root) {
         msg.error = "IPC message: " + root.error();
+        read_address(text, msg);
         return msg;
     }
     if (auto end = reader.end_of_document(); !end) {
