@@ -181,7 +181,12 @@ bool ProcessTree::start(const std::string& program, const std::vector<std::strin
     received_.clear();
     ended_ = false;
     status_.reset();
-    if (keeper_ < 0 || !pump(sizeof(pid_t), std::chrono::seconds(60))) {
+    if (keeper_ < 0) {
+        close(report_);
+        report_ = -1;
+        return false;
+    }
+    if (!pump(sizeof(pid_t), std::chrono::seconds(60))) {
         stop();
         return false;
     }
