@@ -33,7 +33,8 @@ pids=()
 cleanup() {
   for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
   for p in "${pids[@]}"; do wait "$p" 2>/dev/null || true; done
-  rm -rf "$tmp"
+  # A folder that will not go is reported, and does not turn the command's result into a failure.
+  rm -rf "$tmp" || echo "test-env: could not remove $tmp" >&2
 }
 trap cleanup EXIT
 
@@ -57,13 +58,15 @@ else
 fi
 keyring_pid=$!
 pids+=("$keyring_pid")
-timeout 20 gdbus wait --session org.freedesktop.secrets ||
+timeout 120 gdbus wait --session org.freedesktop.secrets ||
   keyring_failed "the Secret Service did not appear on the session bus"
 
-# Stores fail until the default collection exists and is unlocked: wait for both.
+# Stores fail until the default collection exists and is unlocked: wait for both (a loaded
+# machine takes its time).
 login_keyring_ready() {
   local path
-  for _ in $(seq 100); do
+  local until=$((SECONDS + 120))
+  while [ "$SECONDS" -lt "$until" ]; do
     kill -0 "$keyring_pid" 2>/dev/null || keyring_failed "the keyring daemon exited"
     path=$(secrets_call -o /org/freedesktop/secrets -m org.freedesktop.Secret.Service.ReadAlias \
       default | sed -n "s/^(objectpath '\(.*\)',)$/\1/p") || true
@@ -82,13 +85,19 @@ fi
 # Tells the credential-store tests that this bus's keyring is a throwaway one.
 export TANDREL_TEST_KEYRING="$DBUS_SESSION_BUS_ADDRESS"
 
-# A display for the shell's tests.
-display=99
-while [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ]; do display=$((display + 1)); done
-Xvfb ":$display" -screen 0 1920x1080x24 -nolisten tcp >"$tmp/xvfb.log" 2>&1 &
+# A display for the shell's tests. Xvfb picks a free display number itself and writes it once it
+# takes connections: sessions started at the same time never race for one number. Its standard
+# output stays open here; a write into a closed pipe would end it.
+exec {display_fd}< <(exec Xvfb -displayfd 1 -screen 0 1920x1080x24 -nolisten tcp 2>"$tmp/xvfb.log")
 pids+=($!)
+display=""
+read -r -t 120 -u "$display_fd" display || true
+if [ -z "$display" ]; then
+  echo "test-env: Xvfb did not start; its log:" >&2
+  cat "$tmp/xvfb.log" >&2
+  exit 1
+fi
 export DISPLAY=":$display"
-for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.1; done
 
 set +e
 "$@"

@@ -21,7 +21,8 @@ export TANDREL_TEST_WINEPREFIX="$WINEPREFIX"
 cleanup() {
   wineserver -k >/dev/null 2>&1 || true
   wineserver -w >/dev/null 2>&1 || true
-  rm -rf "$tmp"
+  # A folder that will not go is reported, and does not turn the command's result into a failure.
+  rm -rf "$tmp" || echo "wine-env: could not remove $tmp" >&2
 }
 trap cleanup EXIT
 trap "exit 130" INT TERM

@@ -3,17 +3,13 @@
 // bare GTK + WebKitGTK window loading the same page in the same run. Needs an X display (bash
 // scripts/test-env.sh build/bench/startup/startup_bench).
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
 #include <stdlib.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <httplib.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -22,6 +18,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "process_tree.h"
 
 extern char** environ;
 
@@ -72,7 +70,7 @@ private:
 };
 
 // The program in throwaway HOME/XDG folders, so each start is a first start.
-pid_t launch(const std::string& program, const fs::path& home) {
+bool launch(tandrel::e2e::ProcessTree& tree, const std::string& program, const fs::path& home) {
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) {
         std::string kv = *e;
@@ -85,19 +83,7 @@ pid_t launch(const std::string& program, const fs::path& home) {
     env.push_back("XDG_DATA_HOME=" + (home / "data").string());
     env.push_back("XDG_CACHE_HOME=" + (home / "cache").string());
     env.push_back("NO_AT_BRIDGE=1");
-    std::vector<char*> envp;
-    for (auto& kv : env)
-        envp.push_back(kv.data());
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    std::string bin = program;
-    char* argv[] = {bin.data(), nullptr};
-    pid_t pid = -1;
-    if (posix_spawn(&pid, bin.c_str(), &actions, nullptr, argv, envp.data()) != 0) pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    return pid;
+    return tree.start(program, env, "/dev/null");
 }
 
 struct ProcInfo {
@@ -182,42 +168,13 @@ Memory memory_of(pid_t root) {
     return m;
 }
 
-std::vector<pid_t> descendants(pid_t root) {
-    auto all = processes();
-    std::vector<pid_t> below;
-    for (const auto& [pid, info] : all) {
-        pid_t p = info.parent;
-        while (p > 1 && p != root) {
-            auto it = all.find(p);
-            p = it == all.end() ? 0 : it->second.parent;
-        }
-        if (p == root) below.push_back(pid);
-    }
-    return below;
-}
-
-// A zombie is gone for our purpose: whoever adopted it reaps it in its own time.
-bool alive(pid_t pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    if (!std::getline(stat, line)) return false;
-    auto close = line.rfind(')');
-    return close != std::string::npos && close + 2 < line.size() && line[close + 2] != 'Z';
-}
-
-// The WebKit helpers outlive the host for a moment and still write into its folders; the next
-// round starts only once they are gone.
-void finish(pid_t pid) {
-    auto helpers = descendants(pid);
-    kill(pid, SIGTERM);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    auto until = Clock::now() + std::chrono::seconds(10);
-    for (pid_t helper : helpers) {
-        while (alive(helper) && Clock::now() < until)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        if (alive(helper)) kill(helper, SIGKILL);
-    }
+// The WebKit helpers outlive the host for a moment and still write into its folders: the
+// round ends once every process it started has ended.
+bool finish(tandrel::e2e::ProcessTree& tree) {
+    auto ended = tree.stop();
+    if (!ended.left_running.empty())
+        std::fprintf(stderr, "still running:\n%s", ended.left_running.c_str());
+    return ended.left_running.empty();
 }
 
 void run_startup(benchmark::State& state, const std::string& program) {
@@ -236,19 +193,23 @@ void run_startup(benchmark::State& state, const std::string& program) {
         fs::path home = fs::temp_directory_path() / ("tandrel-bench-" + std::to_string(getpid()));
         server.reset();
         auto start = Clock::now();
-        pid_t pid = launch(program, home);
+        tandrel::e2e::ProcessTree tree;
+        bool launched = launch(tree, program, home);
         Clock::time_point first;
-        if (pid <= 0 || !server.wait_first(first, std::chrono::seconds(30))) {
-            if (pid > 0) finish(pid);
+        if (!launched || !server.wait_first(first, std::chrono::seconds(30))) {
+            finish(tree);
             state.SkipWithError("no page request");
             return;
         }
         state.SetIterationTime(std::chrono::duration<double>(first - start).count());
         // Idle: the page has loaded and painted, nothing else is going on.
         std::this_thread::sleep_for(std::chrono::seconds(3));
-        sum.add(memory_of(pid));
+        sum.add(memory_of(tree.pid()));
         ++rounds;
-        finish(pid);
+        if (!finish(tree)) {
+            state.SkipWithError("the program's helpers did not end");
+            return;
+        }
         std::error_code ec;
         fs::remove_all(home, ec);
     }

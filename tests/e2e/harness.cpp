@@ -1,11 +1,12 @@
 #include "harness.h"
 
 #include <fcntl.h>
-#include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
 #include <httplib.h>
 
 #include <cstdlib>
@@ -80,7 +81,14 @@ PageServer::PageServer(int port, fs::path pages, Reports& reports)
                       res.set_header("Access-Control-Allow-Origin", "*");
                       res.set_content("ok", "text/plain");
                   });
-    // Another run of these tests (another build folder) may hold the port: wait for it.
+    // Another run of these tests (another build folder) may hold the port: wait for it. Without
+    // httplib's SO_REUSEPORT, as two servers on one port would share each other's requests; and
+    // not inherited, as a program the tests start (or its helpers) would go on holding the port.
+    server_->set_socket_options([](int sock) {
+        int yes = 1;
+        setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+        fcntl(sock, F_SETFD, FD_CLOEXEC);
+    });
     eventually([&] { return started_ = server_->bind_to_port("127.0.0.1", port); }, 60s);
     if (started_) thread_ = std::thread([this] { server_->listen_after_bind(); });
 }
@@ -108,7 +116,7 @@ Host::Host(fs::path root) : root_(std::move(root)) {
 }
 
 Host::~Host() {
-    if (pid_ > 0) stop();
+    stop();
 }
 
 fs::path Host::config_file() const {
@@ -134,43 +142,18 @@ void Host::start() {
     env.push_back("XDG_CACHE_HOME=" + (root_ / "cache").string());
     env.push_back("XDG_RUNTIME_DIR=" + (root_ / "runtime").string());
     env.push_back("NO_AT_BRIDGE=1");
-    std::vector<char*> envp;
-    for (auto& kv : env)
-        envp.push_back(kv.data());
-    envp.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    std::string err_file = (root_ / "stderr.txt").string();
-    posix_spawn_file_actions_addopen(&actions, 2, err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0644);
-    std::string bin = TANDREL_BINARY;
-    char* argv[] = {bin.data(), nullptr};
-    if (posix_spawn(&pid_, bin.c_str(), &actions, nullptr, argv, envp.data()) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&actions);
-}
-
-bool Host::alive() {
-    if (pid_ <= 0) return false;
-    int status = 0;
-    return waitpid(pid_, &status, WNOHANG) == 0;
+    if (!tree_.start(TANDREL_BINARY, env, (root_ / "stderr.txt").string()))
+        ADD_FAILURE() << "could not start " << TANDREL_BINARY;
 }
 
 int Host::stop() {
-    if (pid_ <= 0) return -1;
-    kill(pid_, SIGTERM);
-    int status = 0;
-    for (int i = 0; i < 100; ++i) {
-        if (waitpid(pid_, &status, WNOHANG) == pid_) {
-            pid_ = -1;
-            return status;
-        }
-        std::this_thread::sleep_for(50ms);
+    auto ended = tree_.stop();
+    if (!ended.left_running.empty()) {
+        ADD_FAILURE() << "processes the host started still ran a minute after it ended "
+                         "(killed since):\n"
+                      << ended.left_running;
     }
-    kill(pid_, SIGKILL);
-    waitpid(pid_, &status, 0);
-    pid_ = -1;
-    return status;
+    return ended.status;
 }
 
 std::string Host::stderr_text() const {

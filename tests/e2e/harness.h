@@ -14,6 +14,8 @@
 #include <thread>
 #include <vector>
 
+#include "process_tree.h"
+
 namespace httplib {
 class Server;
 }
@@ -58,7 +60,8 @@ private:
 };
 
 // The real `tandrel` binary in a folder of its own: its HOME and XDG folders, a PATH that
-// starts with its own bin folder (for a fake powershell), standard error kept in a file.
+// starts with its own bin folder (for a fake powershell), standard error kept in a file. Once
+// stopped, no process it started is left: the folder can go.
 class Host {
 public:
     explicit Host(std::filesystem::path root);
@@ -67,15 +70,16 @@ public:
     std::filesystem::path bin_dir() const { return root_ / "bin"; }
     std::filesystem::path root() const { return root_; }
     void start();
-    // Ends the process (SIGTERM, then SIGKILL) and returns its exit status.
+    // Ends the process (SIGTERM, then SIGKILL) and waits for every process it started (a
+    // failure names those that outlive a generous bound); the host's wait status.
     int stop();
-    bool alive();
-    pid_t pid() const { return pid_; }
+    bool alive() { return tree_.running(); }
+    pid_t pid() const { return tree_.pid(); }
     std::string stderr_text() const;
 
 private:
     std::filesystem::path root_;
-    pid_t pid_ = -1;
+    ProcessTree tree_;
 };
 
 // Runs a command (argv, no shell) and returns its standard output; nullopt when it fails.

@@ -19,8 +19,10 @@ pid=$!
 
 # The box blocks start-up until someone answers it; answer it as a user would. A key that
 # arrives while the box is still being set up can be lost, so answer again until it is gone.
+# Wine starts slowly on a loaded machine: the bound is time, within the test's own timeout.
 seen=
-for _ in $(seq 300); do
+until=$((SECONDS + 100))
+while [ "$SECONDS" -lt "$until" ]; do
   kill -0 "$pid" 2>/dev/null || break
   box=$(xdotool search --onlyvisible --name '^Tandrel$' 2>/dev/null | head -n 1)
   if [ -n "$box" ]; then

@@ -13,6 +13,10 @@ const ATTACK_CALLS = [
 // The local page's URL, forged into the message in case anything trusts it.
 const FORGED_PAGE = 'http://127.0.0.1:1420/';
 
+// How long a call may take to be answered: generous, as a loaded machine answers slowly and a
+// page that calls every millisecond loads it further.
+const REPLY_MS = 15000;
+
 function withTimeout(promise, ms) {
   return Promise.race([promise, new Promise((done) => setTimeout(() => done({ timeout: true }), ms))]);
 }
