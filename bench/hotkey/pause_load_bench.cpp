@@ -24,6 +24,7 @@
 #include "hotkey/press.h"
 #include "hotkey/registration.h"
 #include "platform/files.h"
+#include "platform/heap.h"
 #include "shell/app.h"
 #include "shell/headless/fake_hotkeys.h"
 
@@ -191,6 +192,7 @@ void print(const char* name, const Figures& f) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    platform::keep_heap_for_reuse();  // as the host's start-up does
     const double seconds = argc > 1 ? std::atof(argv[1]) : 10.0;
     const int count = argc > 2 ? std::atoi(argv[2]) : 10000;
     // The configuration folder on tmpfs where there is one, as the figures were first taken.

@@ -6,9 +6,13 @@
 
 #include "inputs.h"
 #include "json/parse.h"
+#include "platform/heap.h"
 
 namespace tandrel::bench {
 namespace {
+
+// The heap as the host sets it up at start-up (json_read_loop shows it both ways).
+const bool host_heap = (platform::keep_heap_for_reuse(), true);
 
 long minor_faults() {
     rusage usage{};

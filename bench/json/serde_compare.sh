@@ -32,16 +32,19 @@ TOML
 (cd "$work/serde" && CARGO_TARGET_DIR="$work/target" cargo build --release -q)
 serde="$work/target/release/serde_read_loop"
 
+# The host's heap set-up, then the C library's own ("plain-heap"), each beside serde_json.
 "$loop" write "$work"
 for round in $(seq "$rounds"); do
   for layout in indented compact; do
     file="$work/config-$layout.json"
-    ours=$("$loop" read "$file" "$seconds")
+    host=$("$loop" read "$file" "$seconds")
     theirs=$("$serde" "$file" "$seconds")
-    echo "$ours"
-    echo "$theirs"
-    awk -v a="$ours" -v b="$theirs" -v l="$layout" -v r="$round" 'BEGIN {
-      split(a, x, " "); split(b, y, " ");
-      printf "round %s %-8s tandrel/serde_json = %.2f\n", r, l, x[6] / y[6] }'
+    plain=$("$loop" read "$file" "$seconds" plain-heap)
+    printf '%s\n%s\n%s (plain heap)\n' "$host" "$theirs" "$plain"
+    # Fields 6 and 8: the median clock and CPU times of one read.
+    awk -v a="$host" -v b="$theirs" -v c="$plain" -v l="$layout" -v r="$round" 'BEGIN {
+      split(a, x, " "); split(b, y, " "); split(c, z, " ");
+      printf "round %s %-8s tandrel/serde_json: clock %.2f, CPU %.2f; plain heap: clock %.2f, CPU %.2f\n",
+             r, l, x[6] / y[6], x[8] / y[8], z[6] / y[6], z[8] / y[8] }'
   done
 done

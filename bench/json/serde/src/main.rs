@@ -3,7 +3,7 @@
 // json_read_loop times its own reader.
 //
 // Usage: serde_read_loop FILE SECONDS
-// Prints one line: "serde_json FILE reads N median_ms X faults_per_read Y".
+// Prints one line: "serde_json FILE reads N median_ms X cpu_median_ms C faults_per_read Y".
 
 use serde::Deserialize;
 use std::time::{Duration, Instant};
@@ -101,6 +101,15 @@ fn minor_faults() -> i64 {
     }
 }
 
+fn thread_cpu_ms() -> f64 {
+    // SAFETY: clock_gettime only writes into the struct it is given.
+    unsafe {
+        let mut t: libc::timespec = std::mem::zeroed();
+        libc::clock_gettime(libc::CLOCK_THREAD_CPUTIME_ID, &mut t);
+        t.tv_sec as f64 * 1e3 + t.tv_nsec as f64 / 1e6
+    }
+}
+
 fn main() {
     let args: Vec<String> = std::env::args().collect();
     if args.len() != 3 {
@@ -114,22 +123,27 @@ fn main() {
     assert!(!first.shortcuts.is_empty());
     drop(first);
     let mut times = Vec::new();
+    let mut cpu = Vec::new();
     let faults_before = minor_faults();
     let end = Instant::now() + Duration::from_secs_f64(seconds);
     while Instant::now() < end || times.len() < 5 {
         let t = Instant::now();
+        let c = thread_cpu_ms();
         let config: AppConfig = serde_json::from_str(&text).expect("parse");
         std::hint::black_box(&config);
         drop(config);
+        cpu.push(thread_cpu_ms() - c);
         times.push(t.elapsed().as_secs_f64() * 1e3);
     }
     let faults = minor_faults() - faults_before;
     times.sort_by(|a, b| a.partial_cmp(b).unwrap());
+    cpu.sort_by(|a, b| a.partial_cmp(b).unwrap());
     println!(
-        "serde_json {} reads {} median_ms {:.3} faults_per_read {:.1}",
+        "serde_json {} reads {} median_ms {:.3} cpu_median_ms {:.3} faults_per_read {:.1}",
         args[1],
         times.len(),
         times[times.len() / 2],
+        cpu[cpu.len() / 2],
         faults as f64 / times.len() as f64
     );
 }
