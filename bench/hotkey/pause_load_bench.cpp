@@ -1,8 +1,9 @@
 // The pause key under load: a configuration of 10,000 shortcuts (the same list again in its one
 // profile), the pause key pressed 20 times a second, and meanwhile a trivial command every 5 ms.
 // Reports how long those commands waited for the main thread and the configuration lock, for the
-// host's press handler and for the handler that did the save and the event's serialisation on
-// the main thread, in one run, and checks that the file ends in the state of the last toggle.
+// host's press handler, for the handler that did the save and the event's serialisation on the
+// main thread, and for a handler that ignores the press (what the machine's load alone makes the
+// commands wait), in one run, and checks that the file ends in the state of the last toggle.
 //
 // Usage: pause_load_bench [seconds per handler, default 10] [shortcuts, default 10000]
 #include <algorithm>
@@ -24,6 +25,7 @@
 #include "hotkey/press.h"
 #include "hotkey/registration.h"
 #include "platform/files.h"
+#include "platform/heap.h"
 #include "shell/app.h"
 #include "shell/headless/fake_hotkeys.h"
 
@@ -105,6 +107,9 @@ void inline_pause_handler(shell::App& app, const shell::KeyCombo&, shell::KeySta
     app.runtime().spawn([&app, copy = *toggled] { hotkey::pause_toggle_task(app, copy); });
     (void)app.emit_json("tandrel://config-updated", toggled->to_json(json::Layout::Compact));
 }
+
+// The floor: the press reaches the main thread and does nothing there.
+void ignoring_handler(shell::App&, const shell::KeyCombo&, shell::KeyState) {}
 
 struct Figures {
     double max_ms = 0, p99_ms = 0, median_ms = 0;
@@ -191,6 +196,7 @@ void print(const char* name, const Figures& f) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    platform::keep_heap_for_reuse();  // as the host's start-up does
     const double seconds = argc > 1 ? std::atof(argv[1]) : 10.0;
     const int count = argc > 2 ? std::atoi(argv[2]) : 10000;
     // The configuration folder on tmpfs where there is one, as the figures were first taken.
@@ -224,8 +230,12 @@ int main(int argc, char** argv) {
     print("save on the main thread", before);
     const Figures after = run(cfg, hotkey::on_hotkey, seconds);
     print("host's press handler", after);
-    std::printf("longest command wait: %.1f ms before, %.1f ms now: %.0fx shorter\n", before.max_ms,
-                after.max_ms, before.max_ms / after.max_ms);
+    const Figures floor = run(cfg, ignoring_handler, seconds);
+    print("press ignored", floor);
+    std::printf(
+        "longest command wait: %.1f ms before, %.1f ms now: %.0fx shorter; %.1f ms with the "
+        "press ignored\n",
+        before.max_ms, after.max_ms, before.max_ms / after.max_ms, floor.max_ms);
     std::error_code ec;
     fs::remove_all(home, ec);
     return after.final_state_on_disk && before.final_state_on_disk ? 0 : 1;

@@ -14,7 +14,10 @@ Result<config::AppConfig> load_config(AppState& state) {
 
 Status save_config(const config::AppConfig& new_config, AppState& state, shell::App& app) {
     if (Status s = config::save_config_to_disk(new_config); !s) return s;
-    Status replaced = state.config.with([&](config::AppConfig& c) { c = new_config; });
+    Status replaced = state.config.with([&](config::AppConfig& c) {
+        c = new_config;
+        ++state.replaced;
+    });
     if (!replaced) return replaced;
     // Outside the lock: registration calls into the hot-key service.
     return hotkey::register_hotkeys(app, new_config);

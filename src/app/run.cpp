@@ -10,6 +10,7 @@
 #include "app/setup.h"
 #include "config/store.h"
 #include "context/app_context.h"
+#include "platform/heap.h"
 
 namespace tandrel::app {
 
@@ -47,6 +48,7 @@ Result<context::AppContext> build_context() {
 }  // namespace
 
 int run(shell::Backend& backend) {
+    platform::keep_heap_for_reuse();
     // Whatever keeps the file from loading, the host starts on the defaults, silently.
     auto loaded = config::load_config_from_disk();
     config::AppConfig config = loaded ? std::move(*loaded) : config::AppConfig::defaults();

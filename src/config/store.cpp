@@ -69,6 +69,29 @@ Status keep_if_unreadable(const fs::path& path, const fs::path& target) {
     return {};
 }
 
+// The text goes to the file piece by piece as it is made: no growing copy of the whole text
+// in memory, and a save costs in step with its size.
+constexpr std::size_t kPiece = 1 << 20;
+
+class FileSink final : public json::Sink {
+public:
+    explicit FileSink(platform::FileWriter& file) : file_(file) {}
+    void put(std::string_view bytes) override { file_.append(bytes); }
+
+private:
+    platform::FileWriter& file_;
+};
+
+Status write_indented(const fs::path& path, const AppConfig& config) {
+    auto file = platform::FileWriter::create(path, {.owner_only = true, .sync = true});
+    if (!file) return std::move(file).take_error();
+    FileSink sink(*file);
+    json::Writer writer(json::Layout::Indented, sink, kPiece);
+    config.to_json(writer);
+    writer.flush();
+    return file->finish();
+}
+
 }  // namespace
 
 fs::path config_dir() {
@@ -116,7 +139,6 @@ Status save_config_to_disk(const AppConfig& config) {
         return err("mkdir " + platform::path_text(dir) + ": " + s.error());
     }
     const fs::path path = config_path();
-    const std::string text = config.to_json(json::Layout::Indented);
 
     std::lock_guard guard(save_mutex);
     // Around write, flush and rename, so two instances never share the temporary file.
@@ -131,7 +153,7 @@ Status save_config_to_disk(const AppConfig& config) {
     tmp += ".tmp";
     // Flushed before the rename and owner-only: the file holds the API key, and a crash right
     // after the rename must not leave an empty configuration behind.
-    if (Status s = platform::write_file(tmp, text, {.owner_only = true, .sync = true}); !s) {
+    if (Status s = write_indented(tmp, config); !s) {
         return err("write " + platform::path_text(tmp) + ": " + s.error());
     }
     if (Status s = keep_if_unreadable(path, *target); !s) return s;

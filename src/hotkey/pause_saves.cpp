@@ -30,11 +30,9 @@ std::optional<bool> PauseSaves::refresh(shell::App& app) {
     if (!state) return copy_ ? std::optional(false) : std::nullopt;
     auto replaced = state->config.with([&](config::AppConfig& c) {
         running_paused_ = c.paused;
-        if (copy_) {
-            copy_->paused = c.paused;
-            if (*copy_ == c) return false;
-        }
+        if (copy_ && copied_at_ == state->replaced) return false;
         copy_ = c;
+        copied_at_ = state->replaced;
         return true;
     });
     if (!replaced) return std::nullopt;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -17,13 +18,15 @@ namespace tandrel::hotkey {
 // already queued one supersedes is left out; every toggle still gets its event.
 //
 // A toggle changes nothing but `paused`, so the configuration is not copied per toggle: the task
-// keeps a copy of its own, checked against AppState (a comparison, short under the lock) and
-// copied again only when something else changed it, and the event texts made from it.
+// keeps a copy of its own and the event texts made from it, and copies again only after the page
+// replaced the configuration (AppState::replaced). Under AppState's lock it reads the flag and
+// that count, and copies at most: the configuration can be large, and the lock is the page's too.
 // Held by a shared_ptr (the host manages one), which the working task keeps alive.
 class PauseSaves : public std::enable_shared_from_this<PauseSaves> {
 public:
     PauseSaves() = default;
-    // Starts from a copy of the running configuration, so the first toggle copies nothing.
+    // Starts from a copy of the running configuration as AppState holds it before any
+    // replacement, so the first toggle copies nothing.
     explicit PauseSaves(config::AppConfig running) : copy_(std::move(running)) {}
 
     // Queues the work of a toggle that set `paused` to this value, and starts the task that
@@ -44,6 +47,7 @@ private:
 
     // Only the working task touches these; `paused` of the copy is set before every use.
     std::optional<config::AppConfig> copy_;
+    std::uint64_t copied_at_ = 0;         // AppState::replaced when the copy was made
     bool running_paused_ = false;         // `paused` in AppState when last looked at
     std::optional<std::string> text_[2];  // compact texts of the copy, paused false and true
 };

@@ -118,21 +118,6 @@ inline std::size_t skip_space(std::string_view s, std::size_t i) {
     return i;
 }
 
-// Eight bytes at a time: whether any byte of a word is a control character, a quote or a
-// backslash (optionally also any byte >= 0x80). Exact for the question "any?".
-inline bool plain_word(const char* p, bool ascii_only) {
-    std::uint64_t x;
-    std::memcpy(&x, p, 8);
-    constexpr std::uint64_t ones = 0x0101010101010101u;
-    constexpr std::uint64_t highs = 0x8080808080808080u;
-    const std::uint64_t quote = x ^ (ones * '"');
-    const std::uint64_t backslash = x ^ (ones * '\\');
-    std::uint64_t found =
-        ((x - ones * 0x20) & ~x) | ((quote - ones) & ~quote) | ((backslash - ones) & ~backslash);
-    if (ascii_only) found |= x;
-    return (found & highs) == 0;
-}
-
 inline bool is_cont(std::string_view s, std::size_t i, unsigned char lo = 0x80,
                     unsigned char hi = 0xbf) {
     if (i >= s.size()) return false;

@@ -42,7 +42,7 @@ namespace tandrel::json {
 
 template <class R>
 struct Field {
-    std::string_view key;
+    std::string_view key;  // written as it is: no quote, backslash or control character
     bool required = false;
     Status (*from_text)(Reader&, R&) = nullptr;
     Status (*from_value)(const Value&, R&) = nullptr;
@@ -236,7 +236,7 @@ Status read_record(Reader& r, const RecordDesc<R>& d, R& out) {
 template <class R>
 void write_members(Writer& w, const RecordDesc<R>& d, const R& rec) {
     for (const Field<R>& f : d.fields) {
-        w.key(f.key);
+        w.plain_key(f.key);
         f.write(w, rec);
     }
 }

@@ -155,7 +155,7 @@ template <class... Alts>
 void write_tagged(Writer& w, const UnionDesc& u, const std::tuple<RecordDesc<Alts>...>& descs,
                   const std::variant<Alts...>& v) {
     w.begin_object();
-    w.key("kind");
+    w.plain_key("kind");
     w.string(u.tags[v.index()]);
     [&]<std::size_t... I>(std::index_sequence<I...>) {
         ((v.index() == I ? write_members(w, std::get<I>(descs), std::get<I>(v)) : void()), ...);

@@ -1,5 +1,7 @@
 #include "json/writer.h"
 
+#include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 
@@ -9,100 +11,123 @@ namespace tandrel::json {
 
 namespace {
 
-// Bytes that need an escape: quote, backslash and the control characters.
-bool needs_escape(unsigned char c) {
-    return c < 0x20 || c == '"' || c == '\\';
-}
+// A line end followed by the indentation of 128 levels: any line start up to that depth is
+// one copy out of it.
+constexpr std::size_t kIndentTableLevels = 128;
+constexpr auto kLineStart = [] {
+    std::array<char, 1 + 2 * kIndentTableLevels> a{};
+    a.fill(' ');
+    a[0] = '\n';
+    return a;
+}();
 
-// Text that is not UTF-8 (it never comes from the reader) is written with U+FFFD in place of
-// each bad byte, so that a written file always reads back.
-void append_escaped(std::string& out, std::string_view s) {
+// The escape of a byte below 0x20, a quote or a backslash.
+std::string_view escape_of(unsigned char c, char (&buf)[6]) {
     static const char hex[] = "0123456789abcdef";
-    std::size_t run = 0;  // start of the pending unescaped run
-    std::size_t i = 0;
-    for (;;) {
-        while (i + 8 <= s.size() && plain_word(s.data() + i, true))
-            i += 8;
-        while (i < s.size() && !needs_escape(static_cast<unsigned char>(s[i]))) {
-            if (static_cast<unsigned char>(s[i]) < 0x80) {
-                ++i;
-                continue;
-            }
-            std::size_t len = utf8_length(s, i);
-            if (len == 0) break;
-            i += len;
-        }
-        if (i >= s.size()) break;
-        auto c = static_cast<unsigned char>(s[i]);
-        out.append(s.data() + run, i - run);
-        run = ++i;
-        if (c >= 0x80) {
-            out += "\xef\xbf\xbd";
-            continue;
-        }
-        switch (c) {
-            case '"':
-                out += "\\\"";
-                break;
-            case '\\':
-                out += "\\\\";
-                break;
-            case '\b':
-                out += "\\b";
-                break;
-            case '\t':
-                out += "\\t";
-                break;
-            case '\n':
-                out += "\\n";
-                break;
-            case '\f':
-                out += "\\f";
-                break;
-            case '\r':
-                out += "\\r";
-                break;
-            default:
-                out += "\\u00";
-                out += hex[c >> 4];
-                out += hex[c & 0xf];
-        }
+    switch (c) {
+        case '"':
+            return "\\\"";
+        case '\\':
+            return "\\\\";
+        case '\b':
+            return "\\b";
+        case '\t':
+            return "\\t";
+        case '\n':
+            return "\\n";
+        case '\f':
+            return "\\f";
+        case '\r':
+            return "\\r";
+        default:
+            buf[0] = '\\';
+            buf[1] = 'u';
+            buf[2] = '0';
+            buf[3] = '0';
+            buf[4] = hex[c >> 4];
+            buf[5] = hex[c & 0xf];
+            return {buf, 6};
     }
-    out.append(s.data() + run, s.size() - run);
-}
-
-template <class Int>
-void append_int(std::string& out, Int v) {
-    char buf[24];
-    auto res = std::to_chars(buf, buf + sizeof buf, v);
-    out.append(buf, res.ptr);
 }
 
 }  // namespace
 
 Writer::Writer(Layout layout) : layout_(layout) {
-    out_.reserve(128);
+    out_.resize(128);
+}
+
+// Room for a chunk and the longest value that can end one, mostly: a string longer than that
+// grows the buffer once, and it keeps its size for the chunks after.
+Writer::Writer(Layout layout, Sink& sink, std::size_t chunk)
+    : layout_(layout), sink_(&sink), chunk_(chunk) {
+    out_.resize(chunk + chunk / 4);
+}
+
+void Writer::grow(std::size_t n) {
+    out_.resize(std::max(out_.size() * 2, len_ + n));
+}
+
+void Writer::flush() {
+    if (!sink_ || len_ == 0) return;
+    sink_->put(std::string_view(out_.data(), len_));
+    len_ = 0;
+}
+
+// Text that is not UTF-8 (it never comes from the reader) is written with U+FFFD in place of
+// each bad byte, so that a written file always reads back.
+void Writer::put_escaped(std::string_view s) {
+    std::size_t run = 0;  // start of the pending unescaped run
+    std::size_t i = 0;
+    for (;;) {
+        i = find_special(s, i);
+        if (i >= s.size()) break;
+        const auto c = static_cast<unsigned char>(s[i]);
+        if (c >= 0x80) {
+            if (const std::size_t len = utf8_length(s, i)) {
+                i += len;
+                continue;
+            }
+        }
+        put(s.substr(run, i - run));
+        run = ++i;
+        char buf[6];
+        put(c >= 0x80 ? std::string_view("\xef\xbf\xbd") : escape_of(c, buf));
+    }
+    put(s.substr(run));
+}
+
+template <class Int>
+void Writer::put_int(Int v) {
+    char* at = room(24);
+    len_ += static_cast<std::size_t>(std::to_chars(at, at + 24, v).ptr - at);
 }
 
 void Writer::newline_indent() {
-    out_ += '\n';
-    out_.append(static_cast<std::size_t>(depth_) * 2, ' ');
+    const auto width = static_cast<std::size_t>(depth_) * 2;
+    if (width < kLineStart.size()) return put(std::string_view(kLineStart.data(), 1 + width));
+    put('\n');
+    for (std::size_t n = width; n > 0;) {
+        const std::size_t step = std::min(n, kLineStart.size() - 1);
+        put(std::string_view(kLineStart.data() + 1, step));
+        n -= step;
+    }
 }
 
 void Writer::before_value() {
+    spill_if_full();
     if (after_key_) {
         after_key_ = false;
         return;
     }
     if (depth_ == 0) return;
-    if (!first_) out_ += ',';
+    if (!first_) put(',');
     if (layout_ == Layout::Indented) newline_indent();
     first_ = false;
 }
 
 void Writer::open(char bracket) {
     before_value();
-    out_ += bracket;
+    put(bracket);
     ++depth_;
     first_ = true;
 }
@@ -110,7 +135,7 @@ void Writer::open(char bracket) {
 void Writer::close(char bracket) {
     --depth_;
     if (!first_ && layout_ == Layout::Indented) newline_indent();
-    out_ += bracket;
+    put(bracket);
     first_ = false;
 }
 
@@ -127,40 +152,52 @@ void Writer::end_array() {
     close(']');
 }
 
-void Writer::key(std::string_view k) {
-    if (!first_) out_ += ',';
+void Writer::before_key() {
+    spill_if_full();
+    if (!first_) put(',');
     if (layout_ == Layout::Indented) newline_indent();
     first_ = false;
-    out_ += '"';
-    append_escaped(out_, k);
-    out_ += layout_ == Layout::Indented ? "\": " : "\":";
+    put('"');
+}
+
+void Writer::key(std::string_view k) {
+    before_key();
+    put_escaped(k);
+    put(layout_ == Layout::Indented ? std::string_view("\": ") : std::string_view("\":"));
+    after_key_ = true;
+}
+
+void Writer::plain_key(std::string_view k) {
+    before_key();
+    put(k);
+    put(layout_ == Layout::Indented ? std::string_view("\": ") : std::string_view("\":"));
     after_key_ = true;
 }
 
 void Writer::null() {
     before_value();
-    out_ += "null";
+    put("null");
 }
 
 void Writer::boolean(bool b) {
     before_value();
-    out_ += b ? "true" : "false";
+    put(b ? std::string_view("true") : std::string_view("false"));
 }
 
 void Writer::u64(std::uint64_t v) {
     before_value();
-    append_int(out_, v);
+    put_int(v);
 }
 
 void Writer::i64(std::int64_t v) {
     before_value();
-    append_int(out_, v);
+    put_int(v);
 }
 
 // JSON has no NaN or infinity; such a number is written as null rather than as broken text.
 void Writer::f64(double v) {
     before_value();
-    out_ += std::isfinite(v) ? format_double(v) : "null";
+    put(std::isfinite(v) ? format_double(v) : "null");
 }
 
 void Writer::number(const Number& n) {
@@ -176,9 +213,9 @@ void Writer::number(const Number& n) {
 
 void Writer::string(std::string_view s) {
     before_value();
-    out_ += '"';
-    append_escaped(out_, s);
-    out_ += '"';
+    put('"');
+    put_escaped(s);
+    put('"');
 }
 
 void Writer::value(const Value& v) {

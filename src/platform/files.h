@@ -35,6 +35,30 @@ struct WriteOptions {
 // Creates or truncates the file and writes all bytes.
 Status write_file(const std::filesystem::path& p, std::string_view bytes, WriteOptions opts = {});
 
+// A file written in pieces, as write_file writes its bytes: created or truncated, then appended
+// to; finish() flushes it when asked and closes it. After a failure the later pieces are
+// dropped and finish() gives that failure. A writer left unfinished closes without a flush.
+class FileWriter {
+public:
+    static Result<FileWriter> create(const std::filesystem::path& p, WriteOptions opts = {});
+    FileWriter(FileWriter&& other) noexcept
+        : handle_(std::exchange(other.handle_, kNone)),
+          opts_(other.opts_),
+          status_(std::move(other.status_)) {}
+    FileWriter& operator=(FileWriter&&) = delete;
+    ~FileWriter();
+
+    void append(std::string_view bytes);
+    Status finish();
+
+private:
+    static constexpr std::intptr_t kNone = -1;
+    FileWriter(std::intptr_t handle, WriteOptions opts) : handle_(handle), opts_(opts) {}
+    std::intptr_t handle_;
+    WriteOptions opts_;
+    Status status_;
+};
+
 // Creates the directory and every missing ancestor; an existing directory is no error.
 Status create_dirs(const std::filesystem::path& dir);
 

@@ -1,5 +1,6 @@
 #include "shell/runtime.h"
 
+#include <chrono>
 #include <cstdio>
 #include <exception>
 #include <system_error>
@@ -7,11 +8,10 @@
 
 namespace tandrel::shell {
 
-Runtime::~Runtime() {
-    wait_idle();
-}
-
 namespace {
+
+// How long a worker with nothing to do waits for a task before it ends (the last one stays).
+constexpr std::chrono::seconds kWorkerLinger{5};
 
 void run_task(const std::function<void()>& task) {
     try {
@@ -25,27 +25,58 @@ void run_task(const std::function<void()>& task) {
 
 }  // namespace
 
+Runtime::~Runtime() {
+    wait_idle();
+    std::unique_lock lock(mutex_);
+    stopping_ = true;
+    handed_.notify_all();
+    idle_.wait(lock, [this] { return workers_ == 0; });
+}
+
 void Runtime::spawn(std::function<void()> task) {
     {
         std::lock_guard lock(mutex_);
         ++running_;
+        if (free_ > waiting_.size()) {
+            waiting_.push_back(std::move(task));
+            handed_.notify_one();
+            return;
+        }
+        ++workers_;
     }
-    auto finish = [this] {
-        // Notify under the lock: once it is released the runtime may be gone.
-        std::lock_guard lock(mutex_);
-        --running_;
-        idle_.notify_all();
-    };
     // A thread per task: a task that blocks (process, sleep, HTTP) holds up no other task.
     try {
-        std::thread([task, finish] {
-            run_task(task);
-            finish();
-        }).detach();
+        std::thread([this, task]() mutable { work(std::move(task)); }).detach();
     } catch (const std::system_error&) {
         // No thread to be had: doing the work late beats leaving its caller unanswered.
         run_task(task);
-        finish();
+        std::lock_guard lock(mutex_);
+        --workers_;
+        --running_;
+        idle_.notify_all();
+    }
+}
+
+void Runtime::work(std::function<void()> task) {
+    for (;;) {
+        run_task(task);
+        task = nullptr;  // what the task holds goes before it counts as done
+        std::unique_lock lock(mutex_);
+        --running_;
+        idle_.notify_all();
+        ++free_;
+        const auto handed = [this] { return !waiting_.empty() || stopping_; };
+        while (!handed_.wait_for(lock, kWorkerLinger, handed) && free_ == 1) {
+        }
+        --free_;
+        if (waiting_.empty()) {
+            // Notify under the lock: once it is released the runtime may be gone.
+            --workers_;
+            idle_.notify_all();
+            return;
+        }
+        task = std::move(waiting_.front());
+        waiting_.pop_front();
     }
 }
 

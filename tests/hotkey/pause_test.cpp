@@ -132,5 +132,29 @@ TEST_F(HotkeyHost, ALateToggleSaveNeverUndoesAPageSave) {
     }
 }
 
+// The toggle's work keeps a copy of the configuration; after the page replaced it, the next
+// toggle saves and shows the page's configuration, not the copy.
+TEST_F(HotkeyHost, AToggleAfterAPageSaveSavesAndShowsThePagesConfiguration) {
+    start(three_keys());
+    ASSERT_TRUE(press("Ctrl+Alt+P"));
+    wait_tasks();
+    auto saved = three_keys();
+    saved.shortcuts[1].name = "renamed by the page";
+    saved.paused = true;
+    auto value = json::parse(saved.to_json(json::Layout::Compact));
+    ASSERT_TRUE(value.ok()) << value.error();
+    ASSERT_TRUE(host().invoke("save_config", json::Object{{"newConfig", *value}}).ok);
+    ASSERT_TRUE(press("Ctrl+Alt+P"));
+    wait_tasks();
+    saved.paused = false;
+    EXPECT_EQ(file_config(), saved);
+    EXPECT_EQ(running_config(), saved);
+    auto events = host().events();
+    ASSERT_EQ(events.size(), 2u);
+    auto shown = config::AppConfig::from_json(events[1].payload);
+    ASSERT_TRUE(shown.ok()) << shown.error();
+    EXPECT_EQ(*shown, saved);
+}
+
 }  // namespace
 }  // namespace tandrel::testing

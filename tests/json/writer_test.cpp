@@ -71,6 +71,46 @@ TEST(Writer, KeysAreEscapedAndSorted) {
     EXPECT_EQ(to_string(Value(std::move(o))), R"({"B":false,"a":-1,"b\n":true})");
 }
 
+// Collects what a writer hands over, piece by piece.
+class Pieces : public Sink {
+public:
+    void put(std::string_view bytes) override {
+        text += bytes;
+        ++count;
+    }
+    std::string text;
+    int count = 0;
+};
+
+// Handed over in pieces, at any size of piece, the text is the one written whole: the cuts fall
+// inside keys, escapes, numbers and indentation alike.
+TEST(Writer, TextHandedOverInPiecesIsTheWholeText) {
+    Array items;
+    for (int i = 0; i < 40; ++i) {
+        Object o;
+        o["k\t" + std::to_string(i)] = Value("caf\xc3\xa9 \"\x01\" " + std::string(i, 'x'));
+        o["n"] = Value::i64(-1234567890123LL * i);
+        o["nested"] = Array{Value(Object{}), Value(Array{}), Value(Array{Value::f64(1.5)})};
+        items.push_back(Value(std::move(o)));
+    }
+    items.push_back(Value(std::string(5000, 'y')));  // longer than any piece
+    const Value doc(std::move(items));
+    for (Layout layout : {Layout::Compact, Layout::Indented}) {
+        const std::string whole = to_string(doc, layout);
+        for (std::size_t chunk : {1u, 7u, 64u, 4096u, 1u << 20}) {
+            Pieces sink;
+            Writer w(layout, sink, chunk);
+            w.value(doc);
+            w.flush();
+            EXPECT_TRUE(sink.text == whole) << "piece size " << chunk;
+            if (chunk <= 64) {
+                EXPECT_GT(sink.count, 40) << "piece size " << chunk;
+            }
+            EXPECT_EQ(w.text(), "");
+        }
+    }
+}
+
 TEST(FormatDouble, ShortestRoundTripInEachBand) {
     const struct {
         double d;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <future>
 #include <limits>
+#include <thread>
 
 #include "shell/runtime.h"
 
@@ -55,6 +56,33 @@ TEST(Runtime, DestructionWaitsForTasksAndSurvivesAThrowingTask) {
         });
     }
     EXPECT_TRUE(done);
+}
+
+// A task spawned after the last one ended runs on the worker that ran it, without a new thread;
+// the runtime still ends every worker when it goes.
+TEST(Runtime, AFinishedWorkerTakesTheNextTask) {
+    static thread_local int ran_here = 0;
+    std::atomic<int> seen{-1};
+    {
+        Runtime rt;
+        rt.spawn([] { ran_here = 1; });
+        rt.wait_idle();
+        rt.spawn([&] { seen = ran_here; });
+        rt.wait_idle();
+        // Two at once while one worker waits: the second gets a thread of its own.
+        std::promise<void> both;
+        auto both_ran = both.get_future().share();
+        std::atomic<int> met{0};
+        for (int i = 0; i < 2; ++i) {
+            rt.spawn([&, both_ran] {
+                if (++met == 2) both.set_value();
+                (void)both_ran.wait_for(seconds(10));
+            });
+        }
+        rt.wait_idle();
+        EXPECT_EQ(met, 2);
+    }
+    EXPECT_EQ(seen, 1);
 }
 
 TEST(SleepDeadline, SplitsIntoSecondsAndNanosAndClampsBeyondTheClock) {

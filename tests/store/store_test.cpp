@@ -153,6 +153,25 @@ TEST(SaveConfig, DirectoryAndWriteFailuresNameTheirPath) {
     }
 }
 
+// A large configuration goes to the file in several pieces: the bytes are those of the whole
+// text, and a write that fails in the middle fails the save and leaves the file as it was.
+TEST(SaveConfig, ALargeConfigurationIsWrittenWholeOrNotAtAll) {
+    TempConfigHome home;
+    const AppConfig big = testing::large_config(8'000);
+    const std::string text = big.to_json(json::Layout::Indented);
+    ASSERT_GT(text.size(), std::size_t{3} << 20);  // several pieces of the writer
+    ASSERT_TRUE(save_config_to_disk(big));
+    EXPECT_TRUE(read_file(home.config_file()) == text);
+
+    // The temporary file's place taken by a link to a device that is always full.
+    const fs::path tmp = home.config_file().parent_path() / "shortcuts.json.tmp";
+    fs::create_symlink("/dev/full", tmp);
+    Status s = save_config_to_disk(AppConfig{});
+    ASSERT_FALSE(s);
+    EXPECT_EQ(s.error(), "write " + tmp.string() + ": No space left on device (os error 28)");
+    EXPECT_TRUE(read_file(home.config_file()) == text);
+}
+
 TEST(SaveConfig, WithoutAKnownFolderWritesBesideTheCurrentFolder) {
     TempDir dir;
     testing::ScopedCwd cwd(dir.path());

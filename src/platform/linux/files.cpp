@@ -140,15 +140,35 @@ Result<std::string> read_text(const std::filesystem::path& p) {
     return text;
 }
 
-Status write_file(const std::filesystem::path& p, std::string_view bytes, WriteOptions opts) {
+Result<FileWriter> FileWriter::create(const std::filesystem::path& p, WriteOptions opts) {
     const mode_t mode = opts.owner_only ? 0600 : 0666;
     Fd f{::open(p.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode)};
     if (f.fd < 0) return last_error();
     // A file left by an earlier run keeps its mode through O_CREAT: narrow it too.
     if (opts.owner_only && ::fchmod(f.fd, 0600) != 0) return last_error();
-    if (Status s = write_all(f.fd, bytes); !s) return s;
-    if (opts.sync && ::fsync(f.fd) != 0) return last_error();
+    return FileWriter(std::exchange(f.fd, -1), opts);
+}
+
+FileWriter::~FileWriter() {
+    if (handle_ != kNone) ::close(static_cast<int>(handle_));
+}
+
+void FileWriter::append(std::string_view bytes) {
+    if (status_) status_ = write_all(static_cast<int>(handle_), bytes);
+}
+
+Status FileWriter::finish() {
+    Fd f{static_cast<int>(std::exchange(handle_, kNone))};
+    if (!status_) return std::move(status_);
+    if (opts_.sync && ::fsync(f.fd) != 0) return last_error();
     return close_checked(f);
+}
+
+Status write_file(const std::filesystem::path& p, std::string_view bytes, WriteOptions opts) {
+    auto file = FileWriter::create(p, opts);
+    if (!file) return std::move(file).take_error();
+    file->append(bytes);
+    return file->finish();
 }
 
 // Parents first only when the directory itself cannot be made, so the usual case is one call.

@@ -184,14 +184,35 @@ Result<std::string> read_text(const std::filesystem::path& p) {
     return text;
 }
 
-Status write_file(const std::filesystem::path& p, std::string_view bytes, WriteOptions opts) {
+Result<FileWriter> FileWriter::create(const std::filesystem::path& p, WriteOptions opts) {
     // owner_only needs nothing here: files in the user's profile inherit its owner-only access.
     Handle f{CreateFileW(p.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
                          FILE_ATTRIBUTE_NORMAL, nullptr)};
     if (!f.ok()) return last_error();
-    if (Status s = write_all(f.h, bytes); !s) return s;
-    if (opts.sync && !FlushFileBuffers(f.h)) return last_error();
+    return FileWriter(reinterpret_cast<std::intptr_t>(std::exchange(f.h, INVALID_HANDLE_VALUE)),
+                      opts);
+}
+
+FileWriter::~FileWriter() {
+    if (handle_ != kNone) CloseHandle(reinterpret_cast<HANDLE>(handle_));
+}
+
+void FileWriter::append(std::string_view bytes) {
+    if (status_) status_ = write_all(reinterpret_cast<HANDLE>(handle_), bytes);
+}
+
+Status FileWriter::finish() {
+    Handle f{reinterpret_cast<HANDLE>(std::exchange(handle_, kNone))};
+    if (!status_) return std::move(status_);
+    if (opts_.sync && !FlushFileBuffers(f.h)) return last_error();
     return close_checked(f);
+}
+
+Status write_file(const std::filesystem::path& p, std::string_view bytes, WriteOptions opts) {
+    auto file = FileWriter::create(p, opts);
+    if (!file) return std::move(file).take_error();
+    file->append(bytes);
+    return file->finish();
 }
 
 Status create_dirs(const std::filesystem::path& dir) {
