@@ -7,10 +7,6 @@
 // 300 s is measured where it stands; posts_answered tells how far it came. FLOOD_BENCH_OTHER
 // names another build of the host to measure beside this one.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <httplib.h>
@@ -18,6 +14,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <mutex>
@@ -26,6 +23,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "process_tree.h"
 
 extern char** environ;
 
@@ -183,31 +182,18 @@ private:
 
 // The program in this process's environment: scripts/test-env.sh gives it throwaway HOME and
 // XDG folders.
-pid_t launch(const std::string& program) {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    std::string bin = program;
-    char* argv[] = {bin.data(), nullptr};
-    pid_t pid = -1;
-    if (posix_spawn(&pid, bin.c_str(), &actions, nullptr, argv, environ) != 0) pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    return pid;
+bool launch(tandrel::e2e::ProcessTree& tree, const std::string& program) {
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e)
+        env.emplace_back(*e);
+    return tree.start(program, env, "/dev/null");
 }
 
-// Ends the host; its WebKit helpers end with it.
-void finish(pid_t pid) {
-    kill(pid, SIGTERM);
-    int status = 0;
-    auto until = Clock::now() + std::chrono::seconds(10);
-    while (waitpid(pid, &status, WNOHANG) == 0) {
-        if (Clock::now() > until) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+// Ends the host, and the round ends once its WebKit helpers have ended too.
+void finish(tandrel::e2e::ProcessTree& tree) {
+    auto ended = tree.stop();
+    if (!ended.left_running.empty())
+        std::fprintf(stderr, "still running:\n%s", ended.left_running.c_str());
 }
 
 double number_after(const std::string& body, const std::string& key) {
@@ -229,13 +215,14 @@ void run_flood(benchmark::State& state, const char* program, const char* shape) 
             state.SkipWithError("port 1420 or 1421 is taken");
             return;
         }
-        pid = launch(program);
+        tandrel::e2e::ProcessTree tree;
+        pid = launch(tree, program) ? tree.pid() : -1;
         auto start = servers.wait_start(std::chrono::seconds(60));
         auto done = start ? servers.wait_done(std::chrono::seconds(kLimitSeconds)) : std::nullopt;
         // A flood that outlasts the limit is measured where it stands.
         Sample end = done ? done->sample : servers.now();
         const int answered = servers.answered();
-        if (pid > 0) finish(pid);
+        finish(tree);
         if (!start) {
             state.SkipWithError("the flood did not start");
             return;
