@@ -132,6 +132,9 @@ TEST(BridgeMessage, RefusedCommandIsReadFromTheStartOfALongCall) {
         {R"({"page":"x","secret":"0","cmd":"keychain_get")" + pad, false, "keychain_get"},
         {R"({"cmd":"keychain_get")" + pad, false, "keychain_get"},
         {R"({"cmd":"first","cmd":"second")" + pad, false, "second"},
+        // A name hidden in escapes is found by both readers alike.
+        {R"({"c\u006dd":"load_config"})", true, "load_config"},
+        {R"({"c\u006dd":"keychain\u005fget")" + pad, false, "keychain_get"},
         {R"({"args":{"pad":"xxxxxxxx)", false, "!" + late},
         {R"({"cmd":"load_co)", false, "!" + late},
         {R"({"cmd":7)" + pad, false, "!IPC message: `cmd` is not a string"},

@@ -429,7 +429,15 @@ TEST_F(HostTest, DownloadsWriteNothingAnywhere) {
             {"anchor", {name("anchor-new.txt")}},
             {"shell", {name("shell-victim.sh")}},
             {"shell", {name("shell-new.sh")}},
+            {"blob", {name("blob-victim.txt"), name("blob-new.txt")}},
+            {"form", {name("form-victim.txt")}},
+            {"form", {name("form-new.txt")}},
+            {"redirect", {name("redirect-new.txt")}},
+            {"refresh", {name("refresh-new.txt")}},
+            {"blank", {name("blank-victim.txt"), name("blank-new.txt")}},
         };
+        // An <a download> the view refuses at its start may never reach the server.
+        const std::set<std::string> clicked_routes = {"anchor", "blob", "blank"};
         const std::vector<std::string> local = {name("local-victim.txt"), name("local-new.txt")};
         // A navigation of the window stops the frames' loads: it runs alone, one per start.
         const Routes top = {{"top", {name(folder == "home" ? "top-victim.txt" : "top-new.txt")}}};
@@ -456,8 +464,18 @@ TEST_F(HostTest, DownloadsWriteNothingAnywhere) {
                     routes_json.dump() + ";\nconst DOWNLOAD_LOCAL = " +
                     json(with_local ? local : std::vector<std::string>{}).dump() + ";");
             start("downloads.html", "downloads-" + phase);
-            for (const auto& n : names)
-                EXPECT_TRUE(reports_.wait("served-" + n)) << n << " was never asked for";
+            std::set<std::string> clicked;
+            if (with_local) clicked.insert(local[1]);
+            for (const auto& [route, list] : routes)
+                if (clicked_routes.count(route)) clicked.insert(list.begin(), list.end());
+            for (auto n : names) {
+                if (clicked.count(n)) {
+                    std::replace(n.begin(), n.end(), '.', '-');
+                    EXPECT_TRUE(reports_.wait("clicked-" + n)) << n << " was never clicked";
+                } else {
+                    EXPECT_TRUE(reports_.wait("served-" + n)) << n << " was never asked for";
+                }
+            }
             // A write would follow the answer at once; give it time to show.
             std::this_thread::sleep_for(1500ms);
             EXPECT_TRUE(host_->alive());

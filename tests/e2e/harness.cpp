@@ -63,18 +63,24 @@ PageServer::PageServer(int port, fs::path pages, Reports& reports)
                          res.status = 404;
                      }
                  });
-    // A file to download: Content-Type from `type`, an attachment named <name> with attach=1.
-    // Each answer is noted as the report "served-<name>".
-    server_->Get(R"(/download/([a-z0-9_.-]+))", [&reports](const httplib::Request& req,
-                                                           httplib::Response& res) {
+    // A file to download: Content-Type from `type`, an attachment named <name> with attach=1;
+    // asked for by GET or by a form's POST; with via=302, first a redirect to the same without
+    // it. Each answer is noted as the report "served-<name>".
+    auto download = [&reports](const httplib::Request& req, httplib::Response& res) {
         std::string name = req.matches[1];
+        if (req.get_param_value("via") == "302") {
+            res.set_redirect("/download/" + name + "?attach=1");
+            return;
+        }
         if (req.get_param_value("attach") == "1") {
             res.set_header("Content-Disposition", "attachment; filename=" + name);
         }
         std::string type = req.get_param_value("type");
         res.set_content("written by a page\n", type.empty() ? "application/octet-stream" : type);
         reports.put("served-" + name, "");
-    });
+    };
+    server_->Get(R"(/download/([a-z0-9_.-]+))", download);
+    server_->Post(R"(/download/([a-z0-9_.-]+))", download);
     server_->Post(R"(/report/([a-z0-9_-]+))",
                   [&reports](const httplib::Request& req, httplib::Response& res) {
                       reports.put(req.matches[1], req.body);

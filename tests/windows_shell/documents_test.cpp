@@ -144,4 +144,34 @@ TEST_F(Documents, OnlyTheLocalDocumentOpensLinksInNewWindows) {
                                                               "open|https://example.com/5|(null)"));
 }
 
+// The runtime raises a new document's events only after the document runs: a foreign
+// document, or a foreign frame of the next document, may ask for a window before the host
+// hears that the document changed.
+TEST_F(Documents, NoLinkOpensForADocumentTheHostHasNotHeardOfYet) {
+    auto st = windows_shell::run_shell([](Driver& d) {
+        // The window heads for a foreign page, which asks once it stands.
+        auto nav = d.fake.navigation_start(L"https://evil.example/");
+        d.settle();
+        d.fake.navigation_commit(nav, 0);
+        d.fake.new_window(L"https://example.com/foreign-top", 1);
+        d.fake.navigation_end(nav);
+        d.settle();
+        d.load(L"http://127.0.0.1:1420/");
+
+        // The next local page has a foreign frame, which starts before the page is reported.
+        nav = d.fake.navigation_start(L"http://127.0.0.1:1420/next");
+        d.settle();
+        d.fake.navigation_commit(nav, 0);
+        d.fake.frame_navigation(L"https://evil.example/ad");
+        d.fake.navigation_end(nav);
+        d.settle();
+        d.fake.new_window(L"https://example.com/foreign-frame", 1);
+        d.settle();
+        auto log = d.log();
+        EXPECT_EQ(std::count(log.begin(), log.end(), "put_Handled 1"), 2);
+    });
+    ASSERT_TRUE(st) << st.error();
+    EXPECT_THAT(windows_shell::recorded().opened, ElementsAre());
+}
+
 }  // namespace

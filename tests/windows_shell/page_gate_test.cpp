@@ -118,6 +118,44 @@ TEST(PageGate, NewWindowsOnlyForALocalDocumentWithoutForeignFrames) {
     EXPECT_FALSE(g.may_open_windows());
 }
 
+// The runtime reports a new document only after it runs: what asks for a window, or a
+// foreign frame that starts, while the top navigates may be the next document's.
+TEST(PageGate, NewWindowsWaitUntilTheNextDocumentIsKnown) {
+    PageGate g = gate();
+    g.committed(1, kLocal, false);
+    g.navigation_started(2);
+    EXPECT_FALSE(g.may_open_windows());
+    g.navigation_ended(2);  // no document of its own: the same one stays
+    EXPECT_TRUE(g.may_open_windows());
+
+    // A foreign frame while the next document is on its way counts for that document...
+    g.navigation_started(3);
+    g.frame_navigation(kForeign);
+    EXPECT_FALSE(g.may_open_windows());
+    g.committed(3, kLocal, false);
+    g.navigation_ended(3);
+    EXPECT_FALSE(g.may_open_windows());
+    // ...and for the one after it only if it came while that one was on its way.
+    g.navigation_started(4);
+    g.committed(4, kLocal, false);
+    g.navigation_ended(4);
+    EXPECT_TRUE(g.may_open_windows());
+    g.navigation_started(5);
+    g.navigation_started(6);
+    g.frame_navigation(kForeign);
+    g.committed(5, kLocal, false);
+    g.committed(6, kLocal, false);
+    EXPECT_FALSE(g.may_open_windows());
+
+    // A failed view forgets what was on its way.
+    g.navigation_started(7);
+    g.frame_navigation(kForeign);
+    g.lost();
+    g.navigation_started(8);
+    g.committed(8, kLocal, false);
+    EXPECT_TRUE(g.may_open_windows());
+}
+
 TEST(RecoveryLimit, OncePerKindOfFailureAMinute) {
     using namespace std::chrono_literals;
     RecoveryLimit limit;

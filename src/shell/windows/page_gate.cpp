@@ -17,6 +17,7 @@ bool blank_frame(std::string_view url) {
 PageGate::PageGate(IsLocal is_local) : is_local_(std::move(is_local)) {}
 
 void PageGate::navigation_started(std::uint64_t id) {
+    if (navigations_.empty()) foreign_frames_in_flight_ = false;
     // A redirect starts again under the same id.
     if (std::find(navigations_.begin(), navigations_.end(), id) == navigations_.end())
         navigations_.push_back(id);
@@ -33,19 +34,24 @@ std::vector<std::string> PageGate::navigation_ended(std::uint64_t id) {
 void PageGate::committed(std::uint64_t id, std::string_view source, bool error_page) {
     forget_document();
     local_ = !error_page && is_local_(source);
+    foreign_frames_ = foreign_frames_in_flight_;
     // Navigations started before this one were replaced by it.
     auto it = std::find(navigations_.begin(), navigations_.end(), id);
     if (it != navigations_.end()) navigations_.erase(navigations_.begin(), it + 1);
+    if (navigations_.empty()) foreign_frames_in_flight_ = false;
 }
 
 void PageGate::frame_navigation(std::string_view url) {
-    if (!blank_frame(url) && !is_local_(url)) foreign_frames_ = true;
+    if (blank_frame(url) || is_local_(url)) return;
+    foreign_frames_ = true;
+    if (!navigations_.empty()) foreign_frames_in_flight_ = true;
 }
 
 void PageGate::lost() {
     forget_document();
     local_ = false;
     navigations_.clear();
+    foreign_frames_in_flight_ = false;
 }
 
 std::optional<std::string> PageGate::offer(std::uint64_t generation, std::string json) {

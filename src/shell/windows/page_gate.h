@@ -39,8 +39,9 @@ public:
     std::optional<std::string> offer(std::uint64_t generation, std::string json);
 
     // New windows may be asked for only by a local document on top that has no foreign frame:
-    // the request does not say which frame made it.
-    bool may_open_windows() const { return local_ && !foreign_frames_; }
+    // the request does not say which frame made it. Nor while the top navigates, as the
+    // document asking may be the next one, not yet reported.
+    bool may_open_windows() const { return local_ && !foreign_frames_ && navigations_.empty(); }
 
 private:
     void forget_document();
@@ -49,6 +50,9 @@ private:
     std::uint64_t generation_ = 0;
     bool local_ = false;
     bool foreign_frames_ = false;
+    // A foreign frame seen while the top navigates: it may be the next document's, which can
+    // run before it is reported.
+    bool foreign_frames_in_flight_ = false;
     std::vector<std::uint64_t> navigations_;  // started, not ended, in start order
     std::vector<std::string> waiting_;
 };
