@@ -3,10 +3,12 @@
 // Reports how long those commands waited for the main thread and the configuration lock, for the
 // host's press handler, for the handler that did the save and the event's serialisation on the
 // main thread, and for a handler that ignores the press (what the machine's load alone makes the
-// commands wait), in one run, and checks that the file ends in the state of the last toggle.
+// commands wait), in one run, with the longest time a worker's task (the re-registration) held the
+// main thread, and checks that the file ends in the state of the last toggle.
 //
 // Usage: pause_load_bench [seconds per handler, default 10] [shortcuts, default 10000]
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -33,6 +35,17 @@ namespace {
 
 using namespace tandrel;
 using Clock = std::chrono::steady_clock;
+
+// Whose holds of "main" this thread's are: a worker's (the re-registration), the presses', or
+// the commands' (not timed).
+enum class Holder { Worker, Press, Command };
+thread_local Holder holder = Holder::Worker;
+thread_local int main_depth = 0;
+
+void note_max(std::atomic<std::int64_t>& max, std::int64_t ns) {
+    for (auto seen = max.load(); ns > seen;)
+        if (max.compare_exchange_weak(seen, ns)) break;
+}
 
 // Stands for the page: takes the payload and drops it.
 class Page : public shell::EventSink {
@@ -113,7 +126,9 @@ void ignoring_handler(shell::App&, const shell::KeyCombo&, shell::KeyState) {}
 
 struct Figures {
     double max_ms = 0, p99_ms = 0, median_ms = 0;
-    double main_max_ms = 0;  // of which waiting for the main thread
+    double main_max_ms = 0;         // of which waiting for the main thread
+    double worker_hold_max_ms = 0;  // the longest hold of the main thread by a worker's task
+    double press_hold_max_ms = 0;   // and by a press
     std::size_t commands = 0, presses = 0, events = 0;
     bool final_state_on_disk = false;
     double drain_ms = 0;  // after the last press, until all work was done
@@ -126,9 +141,17 @@ Figures run(const config::AppConfig& cfg, Handler handler, double seconds) {
     shell::FakeHotkeyService service;
     shell::App app(page, service);
     std::recursive_mutex main;
+    std::atomic<std::int64_t> worker_hold_ns{0}, press_hold_ns{0};
     auto on_main = [&](const std::function<void()>& fn) {
         std::lock_guard lock(main);
+        const bool timed = holder != Holder::Command && main_depth == 0;
+        const auto start = Clock::now();
+        ++main_depth;
         fn();
+        --main_depth;
+        if (!timed) return;
+        const std::int64_t ns = std::chrono::nanoseconds(Clock::now() - start).count();
+        note_max(holder == Holder::Worker ? worker_hold_ns : press_hold_ns, ns);
     };
     app.set_main_dispatcher(on_main);
     service.set_main_dispatcher(on_main);
@@ -141,8 +164,11 @@ Figures run(const config::AppConfig& cfg, Handler handler, double seconds) {
     const auto pause = *hotkey::parse_combo(cfg.pause_hotkey);
 
     Figures f;
+    holder = Holder::Command;
+    worker_hold_ns = 0;  // not the registration above
     const auto end = Clock::now() + std::chrono::duration<double>(seconds);
     std::thread presser([&] {
+        holder = Holder::Press;
         auto next = Clock::now();
         while (next < end) {
             service.press(pause);
@@ -176,6 +202,8 @@ Figures run(const config::AppConfig& cfg, Handler handler, double seconds) {
     f.median_ms = waits[waits.size() / 2];
     f.main_max_ms = *std::max_element(main_waits.begin(), main_waits.end());
     f.events = page.events();
+    f.worker_hold_max_ms = static_cast<double>(worker_hold_ns.load()) / 1e6;
+    f.press_hold_max_ms = static_cast<double>(press_hold_ns.load()) / 1e6;
     auto text = platform::read_text(config::config_path());
     auto on_disk = config::AppConfig::from_json_text(text ? *text : "");
     auto running = state->config.with([](config::AppConfig& c) { return c.paused; });
@@ -187,10 +215,12 @@ Figures run(const config::AppConfig& cfg, Handler handler, double seconds) {
 void print(const char* name, const Figures& f) {
     std::printf(
         "%-24s presses %4zu  events %4zu  commands %5zu  wait median %7.3f ms  p99 %8.3f ms  "
-        "max %8.3f ms (main thread %8.3f ms)  work done %8.1f ms after the last press  file in "
-        "last state: %s\n",
+        "max %8.3f ms (main thread %8.3f ms)  longest hold of the main thread by a worker %8.3f "
+        "ms, by a press %8.3f ms  work done %8.1f ms after the last press  file in last state: "
+        "%s\n",
         name, f.presses, f.events, f.commands, f.median_ms, f.p99_ms, f.max_ms, f.main_max_ms,
-        f.drain_ms, f.final_state_on_disk ? "yes" : "NO");
+        f.worker_hold_max_ms, f.press_hold_max_ms, f.drain_ms,
+        f.final_state_on_disk ? "yes" : "NO");
 }
 
 }  // namespace

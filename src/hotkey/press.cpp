@@ -70,8 +70,7 @@ void on_hotkey(shell::App& app, const shell::KeyCombo& combo, shell::KeyState st
 }
 
 void pause_toggle_task(shell::App& app, const config::AppConfig& toggled) {
-    Status result;
-    app.run_on_main([&] { result = register_hotkeys(app, toggled); });
+    const Status result = register_hotkeys_on_main(app, toggled);
     if (!result) print_line("reregister after pause toggle failed: " + result.error());
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -44,7 +45,9 @@ public:
     FileWriter(FileWriter&& other) noexcept
         : handle_(std::exchange(other.handle_, kNone)),
           opts_(other.opts_),
-          status_(std::move(other.status_)) {}
+          written_(other.written_),
+          status_(std::move(other.status_)),
+          flusher_(std::move(other.flusher_)) {}
     FileWriter& operator=(FileWriter&&) = delete;
     ~FileWriter();
 
@@ -56,7 +59,13 @@ private:
     FileWriter(std::intptr_t handle, WriteOptions opts) : handle_(handle), opts_(opts) {}
     std::intptr_t handle_;
     WriteOptions opts_;
+    std::uint64_t written_ = 0;
     Status status_;
+    struct Flusher;  // the platform's, where it flushes in the background
+    struct EndFlusher {
+        void operator()(Flusher* f) const;
+    };
+    std::unique_ptr<Flusher, EndFlusher> flusher_;
 };
 
 // Creates the directory and every missing ancestor; an existing directory is no error.

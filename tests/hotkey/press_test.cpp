@@ -92,6 +92,37 @@ TEST_F(HotkeyHost, AFailedReRegistrationAfterAToggleIsPrinted) {
     EXPECT_EQ(host().events().size(), 1u);
 }
 
+// The re-registration after a toggle parses off the main thread; what it arms, maps and prints,
+// and in which order, is what a registration on the main thread does.
+TEST_F(HotkeyHost, AReRegistrationAfterAToggleArmsAndReportsInListOrder) {
+    config::AppConfig cfg;
+    cfg.paused = true;
+    cfg.shortcuts = {
+        hotkey_shortcut("bad", "Ctrl+Foo"),
+        hotkey_shortcut("b", "Ctrl+2"),
+        hotkey_shortcut("c", "ctrl + 2"),
+        hotkey_shortcut("spaces", "  "),
+        hotkey_shortcut("pause-alike", "Alt+Ctrl+P"),
+        hotkey_shortcut("d", "Shift+F3"),
+    };
+    start(cfg);
+    ASSERT_EQ(stderr_text(), "");
+    ASSERT_TRUE(press("Ctrl+Alt+P"));
+    wait_tasks();
+    EXPECT_FALSE(running_config().paused);
+    EXPECT_EQ(stderr_text(),
+              "[tandrel] parse Ctrl+Foo failed: unknown key 'Foo'\n"
+              "[tandrel] register ctrl + 2 failed: hot key already registered\n"
+              "[tandrel] parse    failed: no key in '  '\n"
+              "[tandrel] register Alt+Ctrl+P failed: hot key already registered\n");
+    const Texts expected = {"Alt+Control+KeyP", "Control+Digit2", "Shift+F3"};
+    EXPECT_EQ(registered(), expected);
+    EXPECT_EQ(armed(), expected);
+    EXPECT_EQ(map_value("Ctrl+2"), "shortcut b");
+    EXPECT_EQ(map_value("Shift+F3"), "shortcut d");
+    EXPECT_EQ(map_value("Ctrl+Alt+P"), "pause");
+}
+
 TEST_F(HotkeyHost, ThreeQuickPressesRunThreeSequencesSideBySide) {
     config::AppConfig cfg;
     cfg.shortcuts = {hotkey_shortcut("a", "Ctrl+A", {type_text("x")})};

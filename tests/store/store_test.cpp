@@ -6,6 +6,7 @@
 #include <string>
 
 #include "config/store.h"
+#include "platform/files.h"
 #include "store/samples.h"
 #include "store/temp_home.h"
 
@@ -170,6 +171,33 @@ TEST(SaveConfig, ALargeConfigurationIsWrittenWholeOrNotAtAll) {
     ASSERT_FALSE(s);
     EXPECT_EQ(s.error(), "write " + tmp.string() + ": No space left on device (os error 28)");
     EXPECT_TRUE(read_file(home.config_file()) == text);
+}
+
+// A flushed file written in many pieces is flushed in the background as it grows: every byte
+// arrives in order, and a writer dropped half-way ends without waiting for a flush that never
+// comes.
+TEST(FileWriter, AFlushedFileInManyPiecesHoldsEveryByte) {
+    TempDir dir;
+    const fs::path path = dir.path() / "pieces";
+    std::string expected;
+    {
+        auto file = platform::FileWriter::create(path, {.owner_only = true, .sync = true});
+        ASSERT_TRUE(file);
+        auto moved = std::move(*file);
+        for (int i = 0; i < 64; ++i) {
+            const std::string piece(std::size_t{4096} * (i % 7 + 1),
+                                    static_cast<char>('a' + i % 26));
+            moved.append(piece);
+            expected += piece;
+        }
+        ASSERT_TRUE(moved.finish());
+    }
+    EXPECT_TRUE(read_file(path) == expected);
+
+    auto dropped = platform::FileWriter::create(path, {.sync = true});
+    ASSERT_TRUE(dropped);
+    for (int i = 0; i < 8; ++i)
+        dropped->append(std::string(std::size_t{1} << 16, 'z'));
 }
 
 TEST(SaveConfig, WithoutAKnownFolderWritesBesideTheCurrentFolder) {

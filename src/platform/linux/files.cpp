@@ -7,11 +7,15 @@
 
 #include <cerrno>
 #include <climits>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <optional>
 #include <random>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 #include "common/utf8.h"
@@ -140,6 +144,63 @@ Result<std::string> read_text(const std::filesystem::path& p) {
     return text;
 }
 
+// Most of a flush to disk here is the device's, not the processor's. A file written in pieces has
+// what it holds so far flushed on a thread of its own while the writer makes the next pieces, so
+// finish() waits for the tail only. A failure there is the file's: the system reports it once.
+struct FileWriter::Flusher {
+    explicit Flusher(int file) : fd(file), thread([this] { run(); }) {}
+    ~Flusher() { (void)stop(); }
+
+    void wrote(std::uint64_t total) {
+        {
+            std::lock_guard lock(m);
+            written = total;
+        }
+        cv.notify_one();
+    }
+
+    // The error code of a failed flush, or 0.
+    int stop() {
+        {
+            std::lock_guard lock(m);
+            done = true;
+        }
+        cv.notify_one();
+        if (thread.joinable()) thread.join();
+        return error;
+    }
+
+    void run() {
+        std::unique_lock lock(m);
+        for (;;) {
+            cv.wait(lock, [&] { return done || written > synced; });
+            if (done) return;
+            const std::uint64_t upto = written;
+            lock.unlock();
+            const int failed = ::fdatasync(fd) == 0 ? 0 : errno;
+            lock.lock();
+            if (failed != 0) {
+                error = failed;
+                return;
+            }
+            synced = upto;
+        }
+    }
+
+    const int fd;
+    std::mutex m;
+    std::condition_variable cv;
+    std::uint64_t written = 0;
+    std::uint64_t synced = 0;
+    bool done = false;
+    int error = 0;
+    std::thread thread;  // last: it starts once the rest is ready
+};
+
+void FileWriter::EndFlusher::operator()(Flusher* f) const {
+    delete f;
+}
+
 Result<FileWriter> FileWriter::create(const std::filesystem::path& p, WriteOptions opts) {
     const mode_t mode = opts.owner_only ? 0600 : 0666;
     Fd f{::open(p.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode)};
@@ -150,16 +211,37 @@ Result<FileWriter> FileWriter::create(const std::filesystem::path& p, WriteOptio
 }
 
 FileWriter::~FileWriter() {
+    flusher_.reset();  // before the file it flushes is closed
     if (handle_ != kNone) ::close(static_cast<int>(handle_));
 }
 
 void FileWriter::append(std::string_view bytes) {
-    if (status_) status_ = write_all(static_cast<int>(handle_), bytes);
+    if (!status_) return;
+    const int fd = static_cast<int>(handle_);
+    status_ = write_all(fd, bytes);
+    if (!status_ || !opts_.sync) return;
+    // The device starts on this piece now, and from the second piece on, the flush too.
+    (void)::sync_file_range(fd, static_cast<off_t>(written_), static_cast<off_t>(bytes.size()),
+                            SYNC_FILE_RANGE_WRITE);
+    const bool first = written_ == 0;
+    written_ += bytes.size();
+    if (first) return;
+    if (!flusher_) {
+        try {
+            flusher_.reset(new Flusher(fd));
+        } catch (const std::system_error&) {
+            return;  // no thread to spare: finish() flushes it all, as it would anyway
+        }
+    }
+    flusher_->wrote(written_);
 }
 
 Status FileWriter::finish() {
+    const int failed = flusher_ ? flusher_->stop() : 0;
+    flusher_.reset();
     Fd f{static_cast<int>(std::exchange(handle_, kNone))};
     if (!status_) return std::move(status_);
+    if (failed != 0) return err(os_error_text(failed));
     if (opts_.sync && ::fsync(f.fd) != 0) return last_error();
     return close_checked(f);
 }

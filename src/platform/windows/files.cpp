@@ -184,6 +184,13 @@ Result<std::string> read_text(const std::filesystem::path& p) {
     return text;
 }
 
+// Nothing is flushed in the background here.
+struct FileWriter::Flusher {};
+
+void FileWriter::EndFlusher::operator()(Flusher* f) const {
+    delete f;
+}
+
 Result<FileWriter> FileWriter::create(const std::filesystem::path& p, WriteOptions opts) {
     // owner_only needs nothing here: files in the user's profile inherit its owner-only access.
     Handle f{CreateFileW(p.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
