@@ -4,15 +4,16 @@
 // Usage: json_read_loop write DIR     writes config-indented.json and config-compact.json
 //        json_read_loop read FILE SECONDS [plain-heap]
 // The second prints one line: "tandrel FILE reads N median_ms X cpu_median_ms C faults_per_read
-// Y", the CPU time being the thread's own (steadier than the clock on a loaded machine). The heap
-// is set up as the host sets it at start-up, or left as the C library starts it with plain-heap.
+// Y", the CPU time being the process's, that is the loop's (steadier than the clock on a loaded
+// machine). The heap is set up as the host sets it at start-up, or left as the C library starts
+// it with plain-heap.
 #include <sys/resource.h>
-#include <time.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -26,10 +27,9 @@ namespace {
 using namespace tandrel;
 using Clock = std::chrono::steady_clock;
 
-double thread_cpu_ms() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+// The process's processor time; the loop is its only busy thread.
+double cpu_ms() {
+    return static_cast<double>(std::clock()) * 1e3 / CLOCKS_PER_SEC;
 }
 
 long minor_faults() {
@@ -62,12 +62,12 @@ int read_loop(const char* file, double seconds) {
     const auto end = Clock::now() + std::chrono::duration<double>(seconds);
     while (Clock::now() < end || times.size() < 5) {
         const auto t = Clock::now();
-        const double c = thread_cpu_ms();
+        const double c = cpu_ms();
         {
             auto config = config::AppConfig::from_json_text(*text);
             if (!config) return 1;
         }
-        cpu.push_back(thread_cpu_ms() - c);
+        cpu.push_back(cpu_ms() - c);
         times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t).count());
     }
     const long faults = minor_faults() - faults_before;

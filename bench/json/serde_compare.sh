@@ -2,7 +2,8 @@
 # The typed read of the configuration against serde_json, on the indented and the compact text,
 # each pair in the same run. Opt-in, not part of the test command: it needs Debian's
 # librust-serde-json-dev, librust-serde-derive-dev and librust-libc-dev, and cargo, and builds
-# offline from Debian's crate folder.
+# offline from Debian's crate folder. Where cores differ in speed (a virtual machine often has a
+# few slower ones), run it under `taskset -c N` so that both readers meet the same core.
 #
 # Usage: bash bench/json/serde_compare.sh [build folder, default build] [seconds per loop, 5]
 #        [rounds, 3]

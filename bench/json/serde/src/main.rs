@@ -101,13 +101,14 @@ fn minor_faults() -> i64 {
     }
 }
 
-fn thread_cpu_ms() -> f64 {
-    // SAFETY: clock_gettime only writes into the struct it is given.
-    unsafe {
-        let mut t: libc::timespec = std::mem::zeroed();
-        libc::clock_gettime(libc::CLOCK_THREAD_CPUTIME_ID, &mut t);
-        t.tv_sec as f64 * 1e3 + t.tv_nsec as f64 / 1e6
+// The process's processor time; the loop is its only busy thread.
+fn cpu_ms() -> f64 {
+    extern "C" {
+        fn clock() -> libc::clock_t;
     }
+    const CLOCKS_PER_SEC: f64 = 1e6; // as POSIX fixes it
+    // SAFETY: clock takes nothing and only reads the process's times.
+    unsafe { clock() as f64 * 1e3 / CLOCKS_PER_SEC }
 }
 
 fn main() {
@@ -128,11 +129,11 @@ fn main() {
     let end = Instant::now() + Duration::from_secs_f64(seconds);
     while Instant::now() < end || times.len() < 5 {
         let t = Instant::now();
-        let c = thread_cpu_ms();
+        let c = cpu_ms();
         let config: AppConfig = serde_json::from_str(&text).expect("parse");
         std::hint::black_box(&config);
         drop(config);
-        cpu.push(thread_cpu_ms() - c);
+        cpu.push(cpu_ms() - c);
         times.push(t.elapsed().as_secs_f64() * 1e3);
     }
     let faults = minor_faults() - faults_before;
